@@ -9,6 +9,7 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 # Debian builds cpp-httplib as a shared library; its flags (TLS, zlib) must match.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
@@ -23,7 +24,7 @@ endif()
 
 if(VARNEL_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Svg
-               WebEngineCore WebEngineWidgets Test)
+               WebEngineCore WebEngineWidgets Charts Test)
   find_library(GIF_LIBRARY gif REQUIRED)
 endif()
 
