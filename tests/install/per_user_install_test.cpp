@@ -80,7 +80,7 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "DISPLAY",
-                                 "WAYLAND_DISPLAY", "VARNEL_INSTALL_STRIP"})
+                                 "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(home().string()));
         env.insert(QStringLiteral("TMPDIR"), QString::fromStdString((m_root.path() / "tmp").string()));
