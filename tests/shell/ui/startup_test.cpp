@@ -117,7 +117,7 @@ TEST_F(StartupTest, WindowIconIsTheApplicationIconAtEveryThemeSize)
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
         const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
         EXPECT_EQ(argb(icon.pixmap(QSize(size, size), 1.0).toImage()),
-                  argb(QImage(QStringLiteral(":/art/icon/%1.png").arg(size))));
+                  argb(QPixmap(QStringLiteral(":/art/icon/%1.png").arg(size)).toImage()));
     }
 }
 
