@@ -208,15 +208,22 @@ TEST_F(PerUserInstallTest, InstallsValidDesktopFilesUpgradesInPlaceAndUninstallK
     EXPECT_EQ(files_under(home()), std::set<std::string>{});
 }
 
-TEST_F(PerUserInstallTest, RefusesAFolderHoldingSomethingElse)
+TEST_F(PerUserInstallTest, LeavesAFolderHoldingSomethingElseAlone)
 {
     const fs::path elsewhere = home() / "Documents";
+    const QString at_elsewhere = QString::fromStdString(elsewhere.string());
     ASSERT_TRUE(write(elsewhere / "letter.txt", "dear"));
-    EXPECT_EQ(install({QStringLiteral("--prefix"), QString::fromStdString(elsewhere.string())}), 1) << m_output;
-    EXPECT_EQ(files_under(home()), std::set<std::string>{"Documents/letter.txt"});
-    // Nor does uninstall empty a folder it did not fill.
-    EXPECT_EQ(uninstall({QStringLiteral("--prefix"), QString::fromStdString(elsewhere.string())}), 0);
-    EXPECT_EQ(files_under(home()), std::set<std::string>{"Documents/letter.txt"});
+    ASSERT_TRUE(write(elsewhere / "config.ini", "[mine]\n"));
+    const std::set<std::string> before{"Documents/config.ini", "Documents/letter.txt"};
+    EXPECT_EQ(install({QStringLiteral("--prefix"), at_elsewhere}), 1) << m_output;
+    EXPECT_EQ(files_under(home()), before);
+    // Nor does uninstall empty a folder it did not fill, even to purge.
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--prefix"), at_elsewhere},
+                                         QStringList{QStringLiteral("--purge"), QStringLiteral("--prefix"), at_elsewhere}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(uninstall(arguments), 0) << m_output;
+        EXPECT_EQ(files_under(home()), before);
+    }
 }
 
 TEST_F(PerUserInstallTest, InstalledClientSignsInAndTheInstalledUpdaterReplacesItsFiles)
