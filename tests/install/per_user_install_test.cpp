@@ -51,8 +51,8 @@ std::set<std::string> files_under(const fs::path& root)
 {
     std::set<std::string> found;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_directory(ec) || it->is_symlink(ec))
             found.insert(fs::relative(it->path(), root).string());
     }
@@ -79,16 +79,18 @@ protected:
     QProcessEnvironment session() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "DISPLAY",
-                                 "WAYLAND_DISPLAY"})
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(home().string()));
-        env.insert(QStringLiteral("TMPDIR"), QString::fromStdString((m_root.path() / "tmp").string()));
+        env.insert(QStringLiteral("TMPDIR"),
+                   QString::fromStdString((m_root.path() / "tmp").string()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                    QString::fromStdString((m_root.path() / "runtime").string()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu --no-sandbox"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                   QStringLiteral("--disable-gpu --no-sandbox"));
         return env;
     }
 
@@ -123,7 +125,10 @@ protected:
                        more);
     }
 
-    int uninstall(const QStringList& arguments = {}) { return run(kSource / "scripts/uninstall", arguments); }
+    int uninstall(const QStringList& arguments = {})
+    {
+        return run(kSource / "scripts/uninstall", arguments);
+    }
 
     testsupport::TempDir m_root;
     std::string m_output;
@@ -151,22 +156,26 @@ TEST_F(PerUserInstallTest, InstallsValidDesktopFilesUpgradesInPlaceAndUninstallK
     EXPECT_TRUE(fs::is_regular_file(data_home() / "icons/hicolor/scalable/apps/varnel.svg"));
     const fs::path entry = data_home() / "applications/varnel.desktop";
     const std::string entry_text = testsupport::read_file(entry);
-    EXPECT_NE(entry_text.find("\nExec=\"" + (prefix / "varnel").string() + "\"\n"), std::string::npos)
+    EXPECT_NE(entry_text.find("\nExec=\"" + (prefix / "varnel").string() + "\"\n"),
+              std::string::npos)
         << entry_text;
     EXPECT_NE(entry_text.find("\nName[zh_CN]=Varnel智能营销网站\n"), std::string::npos);
     EXPECT_NE(entry_text.find("\nCategories=Network;Office;\n"), std::string::npos);
     const fs::path metainfo = data_home() / "metainfo/invalid.varnel.Varnel.metainfo.xml";
-    EXPECT_NE(testsupport::read_file(metainfo).find("<release version=\"V3.0.6\""), std::string::npos);
+    EXPECT_NE(testsupport::read_file(metainfo).find("<release version=\"V3.0.6\""),
+              std::string::npos);
 
     // The validators' errors and warnings fail; hints and infos do not.
     const struct {
         const char* tool;
         QStringList arguments;
     } checks[] = {
-        {"desktop-file-validate", {QString::fromStdString((kSource / "packaging/varnel.desktop").string())}},
+        {"desktop-file-validate",
+         {QString::fromStdString((kSource / "packaging/varnel.desktop").string())}},
         {"desktop-file-validate", {QString::fromStdString(entry.string())}},
         {"appstreamcli",
-         {QStringLiteral("validate"), QStringLiteral("--no-net"), QString::fromStdString(metainfo.string())}},
+         {QStringLiteral("validate"), QStringLiteral("--no-net"),
+          QString::fromStdString(metainfo.string())}},
     };
     for (const auto& check : checks) {
         SCOPED_TRACE(check.arguments.last().toStdString());
@@ -193,7 +202,8 @@ TEST_F(PerUserInstallTest, InstallsValidDesktopFilesUpgradesInPlaceAndUninstallK
     EXPECT_NE(testsupport::read_file(prefix / "varnel"), "an older client");
     EXPECT_FALSE(fs::exists(prefix / "retired-tool"));
     EXPECT_EQ(testsupport::read_file(prefix / "config.ini"), "[选择皮肤]\r\n内容=皮肤3\r\n");
-    EXPECT_EQ(testsupport::read_file(prefix / "endpoints.ini"), "[endpoints]\naccount_server=127.0.0.1:9\n");
+    EXPECT_EQ(testsupport::read_file(prefix / "endpoints.ini"),
+              "[endpoints]\naccount_server=127.0.0.1:9\n");
 
     ASSERT_EQ(uninstall(), 0) << m_output;
     EXPECT_EQ(files_under(home()), (std::set<std::string>{".config/varnel/history.sqlite",
@@ -218,8 +228,9 @@ TEST_F(PerUserInstallTest, LeavesAFolderHoldingSomethingElseAlone)
     EXPECT_EQ(install({QStringLiteral("--prefix"), at_elsewhere}), 1) << m_output;
     EXPECT_EQ(files_under(home()), before);
     // Nor does uninstall empty a folder it did not fill, even to purge.
-    for (const QStringList& arguments : {QStringList{QStringLiteral("--prefix"), at_elsewhere},
-                                         QStringList{QStringLiteral("--purge"), QStringLiteral("--prefix"), at_elsewhere}}) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--prefix"), at_elsewhere},
+          QStringList{QStringLiteral("--purge"), QStringLiteral("--prefix"), at_elsewhere}}) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
         EXPECT_EQ(uninstall(arguments), 0) << m_output;
         EXPECT_EQ(files_under(home()), before);
@@ -230,7 +241,8 @@ TEST_F(PerUserInstallTest, InstalledClientSignsInAndTheInstalledUpdaterReplacesI
 {
     // A folder name with a blank, as a user may choose.
     const fs::path prefix = home() / "Apps/Varnel Client";
-    const QStringList at_prefix{QStringLiteral("--prefix"), QString::fromStdString(prefix.string())};
+    const QStringList at_prefix{QStringLiteral("--prefix"),
+                                QString::fromStdString(prefix.string())};
     ASSERT_EQ(install(at_prefix), 0) << m_output;
 
     testsupport::SimProcess sim;
@@ -238,7 +250,8 @@ TEST_F(PerUserInstallTest, InstalledClientSignsInAndTheInstalledUpdaterReplacesI
     fs::copy_file(fs::path(sim.run_dir()) / "endpoints.ini", prefix / "endpoints.ini");
     // A remembered sign-in with automatic sign-in, as the client writes it on this machine.
     settings::ConfigFile config(prefix.string());
-    ASSERT_TRUE(config.write("用户信息", "LLL", settings::encipher(settings::machine_fingerprint())));
+    ASSERT_TRUE(
+        config.write("用户信息", "LLL", settings::encipher(settings::machine_fingerprint())));
     ASSERT_TRUE(config.write("用户信息", "用户名", "qinghe"));
     ASSERT_TRUE(config.write("用户信息", "密码", settings::encipher("demo2024")));
     ASSERT_TRUE(config.write("登录设置", "记住密码", "是"));
@@ -286,8 +299,8 @@ TEST_F(PerUserInstallTest, InstalledClientSignsInAndTheInstalledUpdaterReplacesI
     testsupport::FileServer server(testsupport::read_file(package));
     ASSERT_TRUE(server.listening());
     const std::string address = server.url("/Download/varnel_V3.1.0.zip");
-    std::string fields = "自动更新<#>如果自动更新失败，请点此至官网下载<#>" + address + "<#>" + prefix.string() +
-                         "<#>" + address + "<#>不提示<#>假";
+    std::string fields = "自动更新<#>如果自动更新失败，请点此至官网下载<#>" + address + "<#>" +
+                         prefix.string() + "<#>" + address + "<#>不提示<#>假";
     for (std::size_t at = fields.find(' '); at != std::string::npos; at = fields.find(' ', at))
         fields.replace(at, 1, "<?>");
     // The updater's trust check has tests of its own; a key from the build
@@ -307,10 +320,10 @@ TEST_F(PerUserInstallTest, InstalledClientSignsInAndTheInstalledUpdaterReplacesI
     for (const std::string& file : left)
         if (file.rfind(".config/varnel/", 0) != 0)
             outside_config.insert(file);
-    EXPECT_EQ(outside_config,
-              (std::set<std::string>{"Apps/Varnel Client/config.ini", "Apps/Varnel Client/endpoints.ini"}));
+    EXPECT_EQ(outside_config, (std::set<std::string>{"Apps/Varnel Client/config.ini",
+                                                     "Apps/Varnel Client/endpoints.ini"}));
     EXPECT_EQ(left.count(".config/varnel/keys.ini"), 1u);
     EXPECT_EQ(settings::ConfigFile(prefix.string()).read("用户信息", "用户名"), "qinghe");
 }
 
-}  // namespace
+} // namespace

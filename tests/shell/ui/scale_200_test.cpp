@@ -104,7 +104,7 @@ TEST_F(Scale200Test, ImageButtonDrawsEveryPixelOfATwin)
     const struct {
         const char* name;
         int back_type;
-        QPoint at;  // where the picture's top left lands, in layout pixels
+        QPoint at; // where the picture's top left lands, in layout pixels
     } cases[] = {
         {"own size at the top left", 0, {0, 0}},
         {"centred in the box by its layout size", 2, {10, 7}},
@@ -180,7 +180,8 @@ TEST_F(Scale200Test, SkinCenterShowsAndAppliesTwins)
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(plain(thumbnail->picture().toImage()), twin(3));
 
-    QTest::mousePress(ui::find_control(center, QStringLiteral("透明标签5")), Qt::LeftButton, {}, {60, 40});
+    QTest::mousePress(ui::find_control(center, QStringLiteral("透明标签5")), Qt::LeftButton, {},
+                      {60, 40});
     EXPECT_EQ(plain(m_window->background()->picture().toImage()), twin(3));
     EXPECT_EQ(read_config("选择皮肤", "内容"), "皮肤3");
 }
@@ -197,4 +198,4 @@ TEST_F(Scale200Test, AnimationsPlayFromTheirTwins)
     }
 }
 
-}  // namespace
+} // namespace

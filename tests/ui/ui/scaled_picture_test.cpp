@@ -45,7 +45,7 @@ TEST(ScaledPicture, TwinIsReadAboveOneOnlyWhenBothFilesAreThere)
     const struct {
         const char* name;
         bool one_there;
-        const char* twin_bytes;  // null: no twin file; "": a broken one
+        const char* twin_bytes; // null: no twin file; "": a broken one
         qreal ratio;
         Shown shown;
     } cases[] = {
@@ -146,4 +146,4 @@ TEST(ScaledPicture, ScaledForDisplayKeepsTheLayoutSize)
     }
 }
 
-}  // namespace
+} // namespace
