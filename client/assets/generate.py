@@ -4,7 +4,10 @@
 Every picture is described here as SVG; the script writes each SVG beside
 the picture it renders (art/<group>/<name>.svg -> .png/.jpg/.gif, and
 skins/皮肤N.svg -> 皮肤N.jpg), so the look is changed in one place and the
-build only needs the committed results.
+build only needs the committed results. Each picture is rendered twice from
+its one SVG: at its size and at twice its size for 200 % displays
+(<name>@2x.png beside <name>.png). The desktop's icons (packaging/icons) are
+rendered from the application icon's SVG.
 
 Needs rsvg-convert (librsvg2-bin), ImageMagick's convert and the
 WenQuanYi Micro Hei font (fonts-wqy-microhei).
@@ -21,6 +24,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+PACKAGING = os.path.join(HERE, "..", "..", "packaging")
 FONT = "WenQuanYi Micro Hei"
 
 DEEP = "#1565C0"
@@ -45,50 +49,56 @@ def rasterise(svg_path, png_path, w, h):
                    check=True)
 
 
+# The scales every picture is rendered at, with the suffix of each file.
+SCALES = ((1, ""), (2, "@2x"))
+
+
 def write(rel, w, h, body, defs="", fmt="png"):
-    """Writes art/<rel>.svg and renders art/<rel>.<fmt>."""
+    """Writes art/<rel>.svg and renders art/<rel>.<fmt> and art/<rel>@2x.<fmt>."""
     if ONLY and ONLY not in rel:
         return
     base = os.path.join(HERE, rel)
     os.makedirs(os.path.dirname(base), exist_ok=True)
     with open(base + ".svg", "w", encoding="utf-8") as f:
         f.write(svg(w, h, body, defs))
-    if fmt == "png":
-        rasterise(base + ".svg", base + ".png", w, h)
-    else:
+    for scale, suffix in SCALES:
+        if fmt == "png":
+            rasterise(base + ".svg", base + suffix + ".png", w * scale, h * scale)
+            continue
         with tempfile.TemporaryDirectory() as tmp:
             png = os.path.join(tmp, "p.png")
-            rasterise(base + ".svg", png, w, h)
+            rasterise(base + ".svg", png, w * scale, h * scale)
             subprocess.run(["convert", png, "-background", "white", "-flatten",
                             "-strip", "-quality", "90", "-sampling-factor", "4:2:0",
-                            base + ".jpg"], check=True)
+                            base + suffix + ".jpg"], check=True)
     print(rel + "." + fmt)
 
 
 def write_gif(rel, w, h, frames, delay=8, background=None):
-    """frames: list of SVG bodies; writes art/<rel>.svg (first frame) and .gif."""
+    """frames: list of SVG bodies; writes art/<rel>.svg (first frame), .gif and @2x.gif."""
     if ONLY and ONLY not in rel:
         return
     base = os.path.join(HERE, rel)
     os.makedirs(os.path.dirname(base), exist_ok=True)
     with open(base + ".svg", "w", encoding="utf-8") as f:
         f.write(svg(w, h, frames[0]))
-    with tempfile.TemporaryDirectory() as tmp:
-        pngs = []
-        for i, body in enumerate(frames):
-            s = os.path.join(tmp, f"f{i:02}.svg")
-            p = os.path.join(tmp, f"f{i:02}.png")
-            with open(s, "w", encoding="utf-8") as f:
-                f.write(svg(w, h, body))
-            rasterise(s, p, w, h)
-            pngs.append(p)
-        args = ["convert", "-delay", str(delay), "-loop", "0", "-dispose", "background"]
-        if background:
-            args += ["-background", background]
-        args += pngs
-        if background:
-            args += ["-alpha", "remove"]
-        subprocess.run(args + [base + ".gif"], check=True)
+    for scale, suffix in SCALES:
+        with tempfile.TemporaryDirectory() as tmp:
+            pngs = []
+            for i, body in enumerate(frames):
+                s = os.path.join(tmp, f"f{i:02}.svg")
+                p = os.path.join(tmp, f"f{i:02}.png")
+                with open(s, "w", encoding="utf-8") as f:
+                    f.write(svg(w, h, body))
+                rasterise(s, p, w * scale, h * scale)
+                pngs.append(p)
+            args = ["convert", "-delay", str(delay), "-loop", "0", "-dispose", "background"]
+            if background:
+                args += ["-background", background]
+            args += pngs
+            if background:
+                args += ["-alpha", "remove"]
+            subprocess.run(args + [base + suffix + ".gif"], check=True)
     print(rel + ".gif")
 
 
@@ -221,13 +231,41 @@ def title_buttons():
     write("art/title/menu_hover", 26, 22, menu_body(26, 22, hover_plate(26, 22)))
     write("art/title/menu_down", 26, 22, menu_body(26, 22, hover_plate(26, 22, "#fff", 0.38)))
 
+    write("art/title/app_icon", 256, 256, *app_icon())
+
+
+def app_icon():
+    """The application icon on a 256-unit grid: (body, defs)."""
     defs = (f'<linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="{SKY}"/>'
             f'<stop offset="1" stop-color="{DEEP}"/></linearGradient>')
     body = ('<rect x="8" y="8" width="240" height="240" rx="54" fill="url(#g)"/>'
             '<path d="M64 76l64 112 64-112" fill="none" stroke="#fff" stroke-width="26" '
             'stroke-linecap="round" stroke-linejoin="round"/>'
             f'<circle cx="192" cy="76" r="17" fill="{LIME}"/>')
-    write("art/title/app_icon", 256, 256, body, defs)
+    return body, defs
+
+
+# ---------------------------------------------------------------- desktop icons
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def desktop_icons():
+    """The hicolor theme's icons of the desktop entry: one scalable SVG and a
+    PNG per size, all from the application icon."""
+    if ONLY and ONLY not in "packaging/icons":
+        return
+    root = os.path.join(PACKAGING, "icons", "hicolor")
+    scalable = os.path.join(root, "scalable", "apps")
+    os.makedirs(scalable, exist_ok=True)
+    source = os.path.join(scalable, "varnel.svg")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(svg(256, 256, *app_icon()))
+    for size in ICON_SIZES:
+        folder = os.path.join(root, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        rasterise(source, os.path.join(folder, "varnel.png"), size, size)
+    print("packaging/icons/hicolor")
 
 
 # ---------------------------------------------------------------- account panel
@@ -595,3 +633,4 @@ if __name__ == "__main__":
     busy_art()
     skin_center_art()
     backgrounds()
+    desktop_icons()

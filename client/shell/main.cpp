@@ -1,5 +1,6 @@
 // varnel: the desktop client.
 #include "client/shell/application.h"
+#include "client/ui/artwork.h"
 
 #include <QApplication>
 
@@ -9,6 +10,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel"));
+    // Ties the windows to varnel.desktop, whose icon the task bar shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnel"));
+    QApplication::setWindowIcon(ui::art::application_icon());
     shell::apply_theme();
     shell::Application client(shell::folders_from_arguments(QApplication::arguments()));
     return client.exec();

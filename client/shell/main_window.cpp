@@ -14,6 +14,7 @@
 #include "client/ui/artwork.h"
 #include "client/ui/find_control.h"
 #include "client/ui/picture_box.h"
+#include "client/ui/scaled_picture.h"
 #include "client/ui/seams.h"
 #include "client/workspaces/ui/content_page.h"
 #include "client/workspaces/ui/mobile_page.h"
@@ -84,7 +85,7 @@ MainWindow::MainWindow(ui::AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("Varnel智能营销网站"));
-    setWindowIcon(QIcon(ui::art::pixmap(ui::art::app_icon)));
+    setWindowIcon(ui::art::application_icon());
     setFixedSize(kWidth, kDesignHeight);
     // What shows where the background has no picture.
     QPalette palette = this->palette();
@@ -115,8 +116,7 @@ void MainWindow::build_title_strip()
 {
     auto* icon = new QLabel(this);
     icon->setGeometry(10, 4, 20, 20);
-    icon->setPixmap(ui::art::pixmap(ui::art::app_icon).scaled(20, 20, Qt::KeepAspectRatio,
-                                                              Qt::SmoothTransformation));
+    icon->setPixmap(ui::scaled_for_display(ui::art::pixmap(ui::art::app_icon), QSize(20, 20)));
     m_title = add_label(this, "透明标签_标题", QStringLiteral("Quenta V3.0.6"), {10, 2, 262, 24});
     m_title->setProperty("role", QStringLiteral("title"));
     m_title->setIndent(26);

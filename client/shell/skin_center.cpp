@@ -100,7 +100,7 @@ SkinCenter::SkinCenter(MainWindow& window)
     for (Tile& tile : m_tiles)
         tile.mark->hide();
     for (int number = 1; number <= kSkinCount; ++number)
-        m_tiles[number - 1].thumbnail->set_picture(QPixmap(skin_file(m_window.context().run_dir, number)));
+        m_tiles[number - 1].thumbnail->set_picture(read_skin(m_window.context().run_dir, number));
 
     // Centred over the main window.
     move(window.geometry().center() - rect().center());
@@ -162,7 +162,7 @@ void SkinCenter::choose(int number)
     background->set_mode(ui::PictureBox::Mode::Scaled);
     // A file gone since the window opened leaves the background empty; the
     // choice is still remembered.
-    background->set_picture(QPixmap(skin_file(context.run_dir, number)));
+    background->set_picture(read_skin(context.run_dir, number));
     m_surface->set_picture(m_tiles[number - 1].thumbnail->picture());
     m_window.skin_label()->setText(skin_name(number));
     for (int n = 1; n <= kSkinCount; ++n)

@@ -1,5 +1,7 @@
 #include "client/shell/skin_files.h"
 
+#include "client/ui/scaled_picture.h"
+
 namespace shell {
 
 QString skin_folder(const QString& run_dir)
@@ -10,6 +12,11 @@ QString skin_folder(const QString& run_dir)
 QString skin_file(const QString& run_dir, int number)
 {
     return skin_folder(run_dir) + QLatin1Char('/') + skin_name(number) + QStringLiteral(".jpg");
+}
+
+QPixmap read_skin(const QString& run_dir, int number)
+{
+    return ui::read_pixmap(skin_file(run_dir, number));
 }
 
 QString skin_name(int number)

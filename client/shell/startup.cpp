@@ -187,7 +187,7 @@ void Startup::apply_stored_skin()
     const std::optional<int> number = skin_number(m_skin_name);
     if (!number)
         return;
-    QPixmap skin(skin_file(run_dir, *number));
+    const QPixmap skin = read_skin(run_dir, *number);
     background->set_picture(skin.isNull() ? ui::art::pixmap(ui::art::builtin_background) : skin);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The client's own pictures, carried in the program as Qt resources
 // (client/assets). Every path here has its role listed in
-// client/assets/README.md.
+// client/assets/README.md. Each has a twin at twice its size ("@2x"), which
+// the loaders below take on displays above 100 % (client/ui/scaled_picture.h).
 
 #include <QByteArray>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QString>
 
 namespace ui::art {
 
@@ -91,10 +94,19 @@ inline constexpr const char* skin_mark = ":/art/skin/mark.png";
 inline constexpr const char* builtin_background = ":/art/background/builtin.jpg";  // 1175×600
 inline constexpr const char* design_background = ":/art/background/design.jpg";    // 900×600
 
-// The resource's bytes; empty when absent.
+// The resource's bytes (the 1x picture); empty when absent.
 QByteArray bytes(const char* path);
-// Decoded once and kept; null when absent.
+// Decoded once and kept, for the display's device pixel ratio (or `ratio`);
+// null when absent.
 QImage image(const char* path);
+QImage image(const char* path, qreal ratio);
 QPixmap pixmap(const char* path);
+// The file an animation is read from for the display's ratio (QMovie reads a
+// "@2x" name at ratio 2 by itself).
+QString movie(const char* path);
+
+// The application icon at every size of the desktop's icon theme
+// (packaging/icons), for windows and the task bar.
+QIcon application_icon();
 
 }  // namespace ui::art

@@ -1,5 +1,7 @@
 #include "client/ui/picture_box.h"
 
+#include "client/ui/scaled_picture.h"
+
 #include <QPainter>
 
 namespace ui {
@@ -36,7 +38,8 @@ void PictureBox::paintEvent(QPaintEvent*)
         painter.drawPixmap(rect(), m_picture);
         break;
     case Mode::Cover: {
-        const QSize covered = m_picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QSize covered =
+            layout_size(m_picture).scaled(size(), Qt::KeepAspectRatioByExpanding);
         const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2),
                            covered);
         painter.drawPixmap(target, m_picture);

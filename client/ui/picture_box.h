@@ -1,6 +1,8 @@
 #pragma once
 // A picture box: shows one picture in a display mode and keeps the picture
-// it was given, so another box can copy it.
+// it was given, so another box can copy it. A picture with a device pixel
+// ratio above 1 (a 2x twin, client/ui/scaled_picture.h) is placed by its
+// layout size and drawn with all its pixels.
 
 #include <QPixmap>
 #include <QWidget>

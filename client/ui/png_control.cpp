@@ -1,5 +1,7 @@
 #include "client/ui/png_control.h"
 
+#include "client/ui/scaled_picture.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QMouseEvent>
@@ -50,12 +52,13 @@ void draw(QWidget* button)
         painter.drawImage(QRect(QPoint(0, 0), box), picture);
         break;
     case 2: {
-        const QSize fitted = shrink_to_fit(picture.size(), box);
+        const QSize fitted = shrink_to_fit(layout_size(picture), box);
         const QPoint at((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2);
         painter.drawImage(QRect(at, fitted), picture);
         break;
     }
     default:
+        // Drawn at its layout size: a 2x picture fills the same place with twice the detail.
         painter.drawImage(QPoint(0, 0), picture);
         break;
     }

@@ -19,6 +19,10 @@
 // store, so a button only paints its picture: what lies behind shows
 // through the transparent pixels without copying the screen, and a state
 // change repaints at once without flicker.
+//
+// Pictures are placed by their layout size (pixels over device pixel ratio),
+// so a 2x picture (client/ui/scaled_picture.h) takes the place of its 1x
+// twin and shows every pixel on a display at 200 %.
 
 #include <QByteArray>
 #include <QImage>

@@ -2,6 +2,7 @@
 
 #include "client/ui/artwork.h"
 #include "client/ui/png_control.h"
+#include "client/ui/scaled_picture.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -183,7 +184,7 @@ QPushButton* ScanTab::add_picture_button(const char* name, const char* picture, 
     auto* button = new QPushButton(this);
     button->setObjectName(QString::fromUtf8(name));
     const QImage image = ui::art::image(picture);
-    button->setGeometry(QRect(at, image.isNull() ? QSize(14, 14) : image.size()));
+    button->setGeometry(QRect(at, image.isNull() ? QSize(14, 14) : ui::layout_size(image)));
     button->setFocusPolicy(Qt::NoFocus);
     ui::PngControl binder;
     binder.attach(button);

@@ -33,7 +33,7 @@ SearchController::SearchController(const RankingControls& controls, ui::AppConte
                                    QObject* parent)
     : QObject(parent), m_controls(controls), m_context(context)
 {
-    m_busy_movie = new QMovie(QString::fromUtf8(ui::art::search_busy), {}, this);
+    m_busy_movie = new QMovie(ui::art::movie(ui::art::search_busy), {}, this);
     show_idle_look();
     keep_selection_in_step();
     connect(m_controls.search_button, &QPushButton::clicked, this, [this] { activate(false); });

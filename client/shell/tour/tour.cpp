@@ -53,9 +53,10 @@ void press(QWidget* control)
 
 }  // namespace
 
-Tour::Tour(Application& application, QString out_dir, QString user, QString password)
+Tour::Tour(Application& application, QString out_dir, QString user, QString password,
+           QString suffix)
     : m_application(application), m_out_dir(std::move(out_dir)), m_user(std::move(user)),
-      m_password(std::move(password))
+      m_password(std::move(password)), m_suffix(std::move(suffix))
 {
 }
 
@@ -186,7 +187,9 @@ bool Tour::save(QWidget* window, const QString& name)
         picture = screen->grabWindow(window->winId());
     if (blank(picture.toImage()))
         picture = window->grab();
-    const QString path = m_out_dir + QLatin1Char('/') + name;
+    QString file = name;
+    file.insert(file.lastIndexOf(QLatin1Char('.')), m_suffix);
+    const QString path = m_out_dir + QLatin1Char('/') + file;
     if (!picture.save(path, "PNG")) {
         fail(QStringLiteral("cannot write ") + path);
         return false;

@@ -18,7 +18,9 @@ class Tour final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Tour)
 public:
-    Tour(Application& application, QString out_dir, QString user, QString password);
+    // `suffix` goes between each picture's name and ".png" ("@2x" at 200 %).
+    Tour(Application& application, QString out_dir, QString user, QString password,
+         QString suffix = {});
 
     // Starts once the main window has started; ends the event loop with 0
     // when every picture is saved, 1 when a step could not be done.
@@ -38,6 +40,7 @@ private:
     QString m_out_dir;
     QString m_user;
     QString m_password;
+    QString m_suffix;
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
 };

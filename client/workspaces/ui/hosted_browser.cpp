@@ -31,7 +31,7 @@ QLabel* make_loading_picture(QWidget* parent, const QString& name, int x, int y)
     picture->setGeometry(x, y, 100, 100);
     picture->setAlignment(Qt::AlignCenter);
     picture->setAttribute(Qt::WA_TranslucentBackground);
-    auto* movie = new QMovie(QString::fromLatin1(ui::art::loading), QByteArray(), picture);
+    auto* movie = new QMovie(ui::art::movie(ui::art::loading), QByteArray(), picture);
     picture->setMovie(movie);
     picture->hide();
     return picture;

@@ -299,7 +299,7 @@ void PublishingPage::set_status(Status status)
         old->deleteLater();
     }
     if (status == Status::Busy) {
-        auto* movie = new QMovie(QString::fromLatin1(ui::art::publish_busy), QByteArray(), m_status_picture);
+        auto* movie = new QMovie(ui::art::movie(ui::art::publish_busy), QByteArray(), m_status_picture);
         m_status_picture->setMovie(movie);
         movie->start();
     } else {

@@ -108,6 +108,19 @@ TEST_F(StartupTest, LayoutAfterStart)
     EXPECT_EQ(find<QTabWidget>("主窗口选择夹")->count(), 9);
 }
 
+TEST_F(StartupTest, WindowIconIsTheApplicationIconAtEveryThemeSize)
+{
+    start_window();
+    const QIcon icon = m_window->windowIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+        EXPECT_EQ(argb(icon.pixmap(QSize(size, size), 1.0).toImage()),
+                  argb(QPixmap(QStringLiteral(":/art/icon/%1.png").arg(size)).toImage()));
+    }
+}
+
 TEST_F(StartupTest, SignInFormIsRestoredFromConfig)
 {
     struct Case {
