@@ -88,10 +88,14 @@ void set_message_box_handler(MessageBoxHandler handler)
 
 bool open_url(const QString& url_or_path)
 {
+    const QUrl url(url_or_path.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return false;
     if (const auto& handler = open_url_handler())
         return handler(url_or_path);
-    const QUrl url = QUrl::fromUserInput(url_or_path);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void set_open_url_handler(OpenUrlHandler handler)

@@ -58,6 +58,43 @@ TEST_F(SeamsTest, OpenUrlAndSaveFileGoThroughTheirHandlers)
               QStringLiteral("/tmp/a.xlsx"));
 }
 
+TEST_F(SeamsTest, OnlyWebAddressesReachTheDesktopOpener)
+{
+    std::vector<QString> opened;
+    ui::set_open_url_handler([&opened](const QString& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const struct {
+        const char* address;
+        bool passes;
+    } cases[] = {
+        {"http://www.qinghe-garden.cn", true},
+        {"https://www.qinghe-garden.cn/news/1.html?a=1#top", true},
+        {"HTTP://WWW.EXAMPLE.CN/", true},
+        {"http://127.0.0.1:8080/s?wd=%61", true},
+        {"  http://padded.example/  ", true},
+        {"file:///etc/passwd", false},
+        {"/etc/passwd", false},
+        {"www.qinghe-garden.cn", false},
+        {"relative/path.html", false},
+        {"javascript:alert(1)", false},
+        {"mailto:service@qinghe-garden.cn", false},
+        {"ftp://files.example/a.zip", false},
+        {"smb://server/share", false},
+        {"data:text/html,<b>x</b>", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        opened.clear();
+        EXPECT_EQ(ui::open_url(QString::fromUtf8(c.address)), c.passes);
+        EXPECT_EQ(opened.size(), c.passes ? 1u : 0u);
+    }
+}
+
 TEST_F(SeamsTest, RandomIntegersStayInTheirRangeAndReachBothEnds)
 {
     struct Case {
