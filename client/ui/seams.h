@@ -37,9 +37,11 @@ bool open_url(const QString& url_or_path);
 using OpenUrlHandler = std::function<bool(const QString&)>;
 void set_open_url_handler(OpenUrlHandler handler);
 
-// Asks for a file name to save to; empty when cancelled.
+// Asks for a file name to save to; empty when cancelled. With a default
+// suffix (without the dot) a name typed without one gets it before the
+// dialog checks whether the file exists, so replacing it is asked about.
 QString save_file_name(QWidget* parent, const QString& caption, const QString& suggested,
-                       const QString& filter);
+                       const QString& filter, const QString& default_suffix = {});
 using SaveFileHandler = std::function<QString(const QString& caption, const QString& suggested,
                                               const QString& filter)>;
 void set_save_file_handler(SaveFileHandler handler);

@@ -1,5 +1,8 @@
 #include "client/ui/seams.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -93,6 +96,27 @@ TEST_F(SeamsTest, OnlyWebAddressesReachTheDesktopOpener)
         EXPECT_EQ(ui::open_url(QString::fromUtf8(c.address)), c.passes);
         EXPECT_EQ(opened.size(), c.passes ? 1u : 0u);
     }
+}
+
+TEST_F(SeamsTest, TheSaveDialogCompletesANameWithItsDefaultSuffix)
+{
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The user types a bare name and presses Save.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->selectFile(QStringLiteral("排名"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        answered = true;
+    });
+    const QString chosen = ui::save_file_name(nullptr, QStringLiteral("导出查询结果"),
+                                              dir.filePath(QStringLiteral("关键词排名.xlsx")),
+                                              QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("排名.xlsx")));
 }
 
 TEST_F(SeamsTest, RandomIntegersStayInTheirRangeAndReachBothEnds)
