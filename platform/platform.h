@@ -13,8 +13,20 @@ namespace platform {
 // CPUID leaf 1 as 16 upper-case hex digits (EDX then EAX); empty when unknown.
 std::string processor_id();
 // MAC of the first non-loopback interface that has an address, upper-case,
-// bytes joined by "-"; empty when none.
+// bytes joined by "-"; empty when none. It depends on which network is up,
+// so the fingerprint no longer uses it; config.ini files written before
+// still carry it.
 std::string first_mac_address();
+
+// The network interfaces of this machine as the kernel lists them.
+inline constexpr const char* kSysNetRoot = "/sys/class/net";
+// MACs of the physical network adapters, those with a device under
+// <net_root>/NAME/device, in the order of their names and whatever their
+// link or address state: loopback, bridges, tunnels and virtual pairs have
+// no device and are left out. Upper-case, bytes joined by "-"; an adapter
+// without a six-byte address other than all zeros is skipped. On the real
+// root an adapter's permanent address is preferred to a changed current one.
+std::vector<std::string> physical_mac_addresses(const std::string& net_root = kSysNetRoot);
 
 // $XDG_CONFIG_HOME/varnel, default ~/.config/varnel (not created here).
 std::string user_config_dir();

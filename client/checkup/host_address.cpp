@@ -5,7 +5,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace checkup {
 
@@ -59,6 +62,39 @@ std::string host_address(std::string_view site)
     if (!::inet_ntop(chosen->ai_family, address, text, sizeof text))
         return {};
     return text;
+}
+
+std::string lookup_until_stopped(const SiteLookup& lookup, std::string_view site, std::stop_token stop)
+{
+    if (!stop.stop_possible())
+        return lookup(site);
+    if (stop.stop_requested())
+        return {};
+    // Shared with the lookup's thread, which may outlive this call.
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        std::string address;
+    };
+    const auto answer = std::make_shared<Answer>();
+    std::thread([answer, lookup, site = std::string(site)] {
+        std::string address = lookup(site);
+        const std::lock_guard lock(answer->mutex);
+        answer->address = std::move(address);
+        answer->done = true;
+        answer->ready.notify_all();
+    }).detach();
+
+    // Registered before the lock is taken: a stop already requested runs
+    // the callback right here.
+    const std::stop_callback wake(stop, [answer] {
+        const std::lock_guard lock(answer->mutex);
+        answer->ready.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    answer->ready.wait(lock, [&] { return answer->done || stop.stop_requested(); });
+    return answer->done ? answer->address : std::string();
 }
 
 }  // namespace checkup

@@ -73,8 +73,10 @@ bool scrape_pass(CheckupRecord& record, const std::string& domain, const ScrapeO
         record.outbound_links = cut(overview, "出站链接：", "个");
     if (record.home_internal_links.empty())
         record.home_internal_links = cut(overview, "首页内链：", "个");
-    if (record.ip_address.empty())
-        record.ip_address = options.lookup ? options.lookup(domain) : host_address(domain);
+    if (record.ip_address.empty()) {
+        const SiteLookup lookup = options.lookup ? options.lookup : SiteLookup(host_address);
+        record.ip_address = lookup_until_stopped(lookup, domain, stop);
+    }
     if (record.icp_record.empty())
         record.icp_record = cut(overview, kIcpStart, "<");
     if (record.index_counts.empty())

@@ -6,6 +6,8 @@
 #include "client/web/text.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace settings {
 
 namespace {
@@ -34,35 +36,55 @@ std::string last_gbk_bytes(const std::string& text, std::size_t count)
     return web::gbk_to_utf8(std::string_view(gbk).substr(at));
 }
 
-std::string fingerprint_of(const FingerprintSource& source)
+MachineFingerprints fingerprints_of(const FingerprintSource& source)
 {
-    return source ? source() : machine_fingerprint();
+    return source ? source() : machine_fingerprints();
 }
 
 }  // namespace
 
-std::string machine_fingerprint()
+MachineFingerprints machine_fingerprints(const std::string& net_root)
 {
-    return platform::processor_id() + platform::first_mac_address();
+    const std::string processor = platform::processor_id();
+    const std::vector<std::string> adapters = platform::physical_mac_addresses(net_root);
+    MachineFingerprints fingerprints;
+    fingerprints.canonical = processor + (adapters.empty() ? std::string() : adapters.front());
+    for (std::size_t i = 1; i < adapters.size(); ++i)
+        fingerprints.also_accepted.push_back(processor + adapters[i]);
+    fingerprints.also_accepted.push_back(processor + platform::first_mac_address());
+    return fingerprints;
 }
 
-bool machine_check(ConfigFile& config, const FingerprintSource& fingerprint)
+std::string machine_fingerprint()
+{
+    return machine_fingerprints().canonical;
+}
+
+bool machine_check(ConfigFile& config, const FingerprintSource& fingerprints)
 {
     const std::string stored = decipher(config.read(kUserSection, "LLL"));
-    if (stored == fingerprint_of(fingerprint))
+    const MachineFingerprints here = fingerprints_of(fingerprints);
+    if (stored == here.canonical)
         return false;
+    // An empty text proves nothing: it is what a missing "LLL" reads as.
+    const bool ours = !stored.empty() && std::find(here.also_accepted.begin(), here.also_accepted.end(),
+                                                   stored) != here.also_accepted.end();
+    if (ours) {
+        config.write(kUserSection, "LLL", encipher(here.canonical));
+        return false;
+    }
     config.remove();
     return true;
 }
 
 void store_credentials(ConfigFile& config, const std::string& user_name_box,
                        const std::string& password_box, const std::string& version_caption,
-                       const FingerprintSource& fingerprint)
+                       const FingerprintSource& fingerprints)
 {
     config.write(kUserSection, "用户名", web::trim(user_name_box));
     config.write("config", "version", web::trim(last_gbk_bytes(version_caption, 6)));
     config.write(kUserSection, "密码", encipher(web::trim(password_box)));
-    config.write(kUserSection, "LLL", encipher(fingerprint_of(fingerprint)));
+    config.write(kUserSection, "LLL", encipher(fingerprints_of(fingerprints).canonical));
 }
 
 void remember_password_clicked(ConfigFile& config, bool now_ticked)

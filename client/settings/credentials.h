@@ -2,9 +2,11 @@
 // Stored credentials, the machine fingerprint and the machine check.
 
 #include "client/settings/config_file.h"
+#include "platform/platform.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -13,19 +15,37 @@ namespace settings {
 std::string encipher(const std::string& text);
 std::string decipher(const std::string& value);
 
-// Processor identifier + MAC text ("-" separated), either part may be empty.
-using FingerprintSource = std::function<std::string()>;
+// Fingerprints are the processor identifier followed by a MAC text ("-"
+// separated); either part may be empty. The canonical one takes the first
+// physical adapter, so it stays when the network changes; the others are
+// what this machine's files may hold as well: the fingerprints with its
+// other physical adapters, and the one formed with the first adapter that
+// had an address (how files were written before).
+struct MachineFingerprints {
+    std::string canonical;
+    std::vector<std::string> also_accepted;
+};
+using FingerprintSource = std::function<MachineFingerprints()>;
+// The adapters are read from `net_root` (the kernel's list by default).
+MachineFingerprints machine_fingerprints(const std::string& net_root = platform::kSysNetRoot);
+inline MachineFingerprints default_fingerprints()
+{
+    return machine_fingerprints();
+}
+// The canonical fingerprint of this machine.
 std::string machine_fingerprint();
 
-// Deletes config.ini when "用户信息"/"LLL" does not decipher to the current
-// fingerprint. Returns true when the file was judged foreign (deleted).
-bool machine_check(ConfigFile& config, const FingerprintSource& fingerprint = machine_fingerprint);
+// Deletes config.ini when "用户信息"/"LLL" deciphers to none of this
+// machine's fingerprints; when it holds one of the others, it is rewritten
+// to the canonical one. Returns true when the file was judged foreign
+// (deleted).
+bool machine_check(ConfigFile& config, const FingerprintSource& fingerprints = default_fingerprints);
 
 // After a successful sign-in, in this order: 用户名, config/version (the
 // last six bytes of the version caption, trimmed), 密码, LLL.
 void store_credentials(ConfigFile& config, const std::string& user_name_box,
                        const std::string& password_box, const std::string& version_caption,
-                       const FingerprintSource& fingerprint = machine_fingerprint);
+                       const FingerprintSource& fingerprints = default_fingerprints);
 
 // The writes behind the two sign-in option boxes.
 void remember_password_clicked(ConfigFile& config, bool now_ticked);

@@ -192,6 +192,8 @@ void MainWindow::build_status_line()
           std::tuple{"透明标签_登录成功", "", QRect(701, 581, 150, 18)}}) {
         QLabel* label = add_label(this, object_name, name(text), place);
         label->setProperty("role", QStringLiteral("status"));
+        // The site's name and address come from the account server.
+        label->setTextFormat(Qt::PlainText);
         lift(label);
     }
     auto* corner = new QFrame(this);

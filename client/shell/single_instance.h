@@ -1,7 +1,9 @@
 #pragma once
-// One client per user: the first one listens on a local socket whose name
-// comes from the per-user config folder; a later one finds it there and asks
-// it to show its window.
+// One client per user: the first one listens on a local socket, a file
+// inside the private per-user folder (mode 0700, so no other user can take
+// the name first) named from the per-user config folder; a later one finds
+// it there and asks it to show its window. A socket a crashed client left
+// behind is removed, under a lock, once nobody answers on it.
 
 #include <QObject>
 #include <QString>
@@ -16,7 +18,8 @@ class SingleInstance final : public QObject {
 public:
     explicit SingleInstance(const QString& config_dir, QObject* parent = nullptr);
 
-    static QString server_name(const QString& config_dir);
+    // Full path of the socket file; empty when there is no private folder.
+    static QString socket_path(const QString& config_dir);
 
     // True when another client of this user is running.
     bool another_is_running() const;
@@ -31,7 +34,7 @@ Q_SIGNALS:
 private:
     void on_connection();
 
-    QString m_name;
+    QString m_path;
     QLocalServer* m_server = nullptr;
 };
 

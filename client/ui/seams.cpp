@@ -88,10 +88,14 @@ void set_message_box_handler(MessageBoxHandler handler)
 
 bool open_url(const QString& url_or_path)
 {
+    const QUrl url(url_or_path.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return false;
     if (const auto& handler = open_url_handler())
         return handler(url_or_path);
-    const QUrl url = QUrl::fromUserInput(url_or_path);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void set_open_url_handler(OpenUrlHandler handler)
@@ -100,11 +104,17 @@ void set_open_url_handler(OpenUrlHandler handler)
 }
 
 QString save_file_name(QWidget* parent, const QString& caption, const QString& suggested,
-                       const QString& filter)
+                       const QString& filter, const QString& default_suffix)
 {
     if (const auto& handler = save_file_handler())
         return handler(caption, suggested, filter);
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(default_suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void set_save_file_handler(SaveFileHandler handler)

@@ -29,14 +29,19 @@ using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 // Empty handler restores the real QMessageBox.
 void set_message_box_handler(MessageBoxHandler handler);
 
-// Opens a URL or path with the desktop's default application.
+// Opens an http or https address with the desktop's default browser. Any
+// other text (a file, a bare path, an address for another handler) is
+// refused silently: the addresses come from servers and pages. The handler
+// only ever sees addresses that passed.
 bool open_url(const QString& url_or_path);
 using OpenUrlHandler = std::function<bool(const QString&)>;
 void set_open_url_handler(OpenUrlHandler handler);
 
-// Asks for a file name to save to; empty when cancelled.
+// Asks for a file name to save to; empty when cancelled. With a default
+// suffix (without the dot) a name typed without one gets it before the
+// dialog checks whether the file exists, so replacing it is asked about.
 QString save_file_name(QWidget* parent, const QString& caption, const QString& suggested,
-                       const QString& filter);
+                       const QString& filter, const QString& default_suffix = {});
 using SaveFileHandler = std::function<QString(const QString& caption, const QString& suggested,
                                               const QString& filter)>;
 void set_save_file_handler(SaveFileHandler handler);

@@ -161,6 +161,7 @@ std::size_t gbk_length(std::string_view utf8)
 
 std::string decode_utf8_page(std::string_view bytes)
 {
+    bytes = without_utf8_bom(bytes);
     const std::size_t nul = bytes.find('\0');
     if (nul != std::string_view::npos)
         bytes = bytes.substr(0, nul);

@@ -106,4 +106,12 @@ std::string sanitize_utf8(std::string_view bytes)
     return out;
 }
 
+std::string_view without_utf8_bom(std::string_view bytes)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(bom))
+        bytes.remove_prefix(bom.size());
+    return bytes;
+}
+
 }  // namespace web

@@ -15,4 +15,9 @@ std::string sanitize_utf8(std::string_view bytes);
 // ill-formed or cut short.
 std::size_t utf8_sequence_length(std::string_view bytes);
 
+// `bytes` without one leading UTF-8 byte-order mark. Replies read as text
+// lose it here, at their one entry point, so that a whole-text comparison
+// ("1") or a parser never sees it.
+std::string_view without_utf8_bom(std::string_view bytes);
+
 }  // namespace web

@@ -41,21 +41,37 @@ std::string CookieStore::cookies_for(std::string_view url, std::size_t limit) co
     const auto jar = m_jars.find(domain);
     if (jar == m_jars.end())
         return {};
+    // Room taken by the chosen cookies, "; " between them included.
+    std::size_t used = 0;
+    std::vector<bool> chosen(jar->second.cookies.size(), false);
+    for (const CookieOrigin group : {CookieOrigin::Request, CookieOrigin::Browser}) {
+        std::size_t i = 0;
+        for (const Entry& entry : jar->second.cookies) {
+            const std::size_t size = entry.name.size() + 1 + entry.value.size() + (used ? 2 : 0);
+            if (entry.origin == group && used + size <= limit) {
+                chosen[i] = true;
+                used += size;
+            }
+            ++i;
+        }
+    }
     std::string out;
-    for (const auto& [name, value] : jar->second.cookies) {
-        if (!out.empty())
-            out += "; ";
-        out += name;
-        out += '=';
-        out += value;
-        // Too long for the caller's buffer: nothing rather than a cut text.
-        if (out.size() > limit)
-            return {};
+    out.reserve(used);
+    std::size_t i = 0;
+    for (const Entry& entry : jar->second.cookies) {
+        if (chosen[i++]) {
+            if (!out.empty())
+                out += "; ";
+            out += entry.name;
+            out += '=';
+            out += entry.value;
+        }
     }
     return out;
 }
 
-void CookieStore::set_cookie(std::string_view url, std::string_view name, std::string_view value)
+void CookieStore::set_cookie(std::string_view url, std::string_view name, std::string_view value,
+                             CookieOrigin origin)
 {
     std::string key = trim(name);
     if (key.empty())
@@ -67,7 +83,7 @@ void CookieStore::set_cookie(std::string_view url, std::string_view name, std::s
     {
         std::lock_guard lock(m_mutex);
         const bool changed_anything = removal ? erase_locked(changed.domain, key)
-                                              : put_locked(changed.domain, key, changed.value);
+                                              : put_locked(changed.domain, key, changed.value, origin);
         if (!changed_anything)
             return;  // nothing new: no echo to the mirror
         listener = m_listener;
@@ -77,18 +93,19 @@ void CookieStore::set_cookie(std::string_view url, std::string_view name, std::s
 }
 
 bool CookieStore::put_locked(const std::string& domain, const std::string& name,
-                             const std::string& value)
+                             const std::string& value, CookieOrigin origin)
 {
     Jar& jar = m_jars[domain];
     const auto it = jar.by_name.find(name);
     if (it == jar.by_name.end()) {
-        jar.cookies.emplace_back(name, value);
+        jar.cookies.push_back(Entry{name, value, origin});
         jar.by_name.emplace(name, std::prev(jar.cookies.end()));
         return true;
     }
-    if (it->second->second == value)
+    if (it->second->value == value)
         return false;
-    it->second->second = value;
+    it->second->value = value;
+    it->second->origin = origin;
     return true;
 }
 
@@ -112,8 +129,8 @@ std::vector<CookieStore::Cookie> CookieStore::all() const
     std::lock_guard lock(m_mutex);
     std::vector<Cookie> out;
     for (const auto& [domain, jar] : m_jars)
-        for (const auto& [name, value] : jar.cookies)
-            out.push_back(Cookie{domain, name, value});
+        for (const Entry& entry : jar.cookies)
+            out.push_back(Cookie{domain, entry.name, entry.value});
     return out;
 }
 
@@ -135,21 +152,43 @@ std::string stored_cookies(std::string_view domain)
                                                1024);
 }
 
-void store_cookies(std::string_view domain, std::string_view cookies)
+namespace {
+
+// Calls f(name, value) for each piece of `cookies` that holds "=" (only the
+// first "=" separates: a value may hold "=" itself).
+template <typename F> void for_each_pair(std::string_view cookies, F&& f)
 {
-    const std::string url = "http://" + cookie_domain(domain, false, false);
-    CookieStore& store = CookieStore::instance();
     std::size_t start = 0;
     while (start < cookies.size()) {
         std::size_t end = cookies.find(';', start);
         if (end == std::string_view::npos)
             end = cookies.size();
         const std::string_view piece = cookies.substr(start, end - start);
-        // Only the first "=" separates: a value may hold "=" itself.
         if (const std::size_t eq = piece.find('='); eq != std::string_view::npos)
-            store.set_cookie(url, piece.substr(0, eq), piece.substr(eq + 1));
+            f(piece.substr(0, eq), piece.substr(eq + 1));
         start = end + 1;
     }
+}
+
+}  // namespace
+
+void store_cookies(std::string_view domain, std::string_view cookies)
+{
+    const std::string url = "http://" + cookie_domain(domain, false, false);
+    CookieStore& store = CookieStore::instance();
+    for_each_pair(cookies, [&](std::string_view name, std::string_view value) {
+        store.set_cookie(url, name, value);
+    });
+}
+
+void remove_deleted_cookies(std::string_view domain, std::string_view cookies)
+{
+    const std::string url = "http://" + cookie_domain(domain, false, false);
+    CookieStore& store = CookieStore::instance();
+    for_each_pair(cookies, [&](std::string_view name, std::string_view value) {
+        if (value.empty() || value == "deleted")
+            store.set_cookie(url, name, {});
+    });
 }
 
 }  // namespace web

@@ -26,19 +26,29 @@ std::string cookie_domain(std::string_view url, bool two_labels, bool keep_port)
 // a piece whose name is blank is not a cookie and is skipped.
 std::string merge_cookies(std::string& base, std::string& extra);
 
+// Who set a cookie last: a reply to the client's own requests, or a page
+// in an embedded browser (through the mirror).
+enum class CookieOrigin { Request, Browser };
+
 // The process-wide session cookie store, keyed by "http://" + domain.
 // Thread-safe. Cookies live until the process ends.
 class CookieStore {
 public:
     static CookieStore& instance();
 
-    // "a=1; b=2" for the URL's host (cookie_domain(url, false, false)), or
-    // empty; also empty when the text would exceed `limit` bytes.
+    // "a=1; b=2" for the URL's host (cookie_domain(url, false, false)): the
+    // whole cookies that fit in `limit` bytes, never a cut one. Cookies the
+    // client's own requests received come first, so a session survives the
+    // browser cookies mirrored beside it; those take the room left. Within
+    // each group the order of first setting decides, and a cookie that does
+    // not fit is passed over for later ones that do. The text keeps the
+    // store's order.
     std::string cookies_for(std::string_view url, std::size_t limit = 1024) const;
     // Sets one cookie (name trimmed of blanks, case kept; value may contain
     // "="). An empty value or "deleted" removes the cookie. A blank name is
     // ignored.
-    void set_cookie(std::string_view url, std::string_view name, std::string_view value);
+    void set_cookie(std::string_view url, std::string_view name, std::string_view value,
+                    CookieOrigin origin = CookieOrigin::Request);
 
     struct Cookie {
         std::string domain;  // cookie_domain(url, false, false)
@@ -57,14 +67,19 @@ public:
 private:
     CookieStore() = default;
 
+    struct Entry {
+        std::string name;
+        std::string value;
+        CookieOrigin origin = CookieOrigin::Request;
+    };
     // One domain's cookies in the order they were first set.
     struct Jar {
-        std::list<std::pair<std::string, std::string>> cookies;  // name, value
-        std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator>
-            by_name;
+        std::list<Entry> cookies;
+        std::unordered_map<std::string, std::list<Entry>::iterator> by_name;
     };
 
-    bool put_locked(const std::string& domain, const std::string& name, const std::string& value);
+    bool put_locked(const std::string& domain, const std::string& name, const std::string& value,
+                    CookieOrigin origin);
     bool erase_locked(const std::string& domain, const std::string& name);
 
     mutable std::mutex m_mutex;
@@ -76,5 +91,8 @@ private:
 std::string stored_cookies(std::string_view domain);
 // Writes each "name=value" piece of `cookies` into the store for `domain`.
 void store_cookies(std::string_view domain, std::string_view cookies);
+// Removes from the store for `domain` every cookie that `cookies` deletes
+// ("a=" or "a=deleted"); the other pieces are left alone.
+void remove_deleted_cookies(std::string_view domain, std::string_view cookies);
 
 }  // namespace web

@@ -2,6 +2,7 @@
 
 #include "client/web/http.h"
 
+#include "client/web/charset_utf8.h"
 #include "client/web/cookies.h"
 #include "client/web/curl_transfer.h"
 #include "client/web/http_headers.h"
@@ -15,12 +16,15 @@ constexpr const char* page_user_agent =
     "Chrome/7.0.536.2 Safari/534.10";
 
 // The reply's cookies go into the store under the request's cookie domain.
+// A cookie the reply deletes drops out of the merge, so storing the merged
+// text alone would leave the old value behind: it is removed by name too.
 void keep_reply_cookies(const std::string& domain, std::string& cookies,
                         const std::string& new_cookies)
 {
     std::string reply = new_cookies;  // merge trims its argument; the caller's text stays as made
     merge_cookies(cookies, reply);
     store_cookies(domain, cookies);
+    remove_deleted_cookies(domain, new_cookies);
 }
 
 }  // namespace
@@ -64,7 +68,7 @@ std::string http_request_text(HttpRequest& request)
     const std::string bytes = http_request(request);
     if (bytes.empty())
         return {};
-    return convert_charset(bytes, "UTF-8", "UTF-8");
+    return convert_charset(without_utf8_bom(bytes), "UTF-8", "UTF-8");
 }
 
 std::string fetch_page(const std::string& url, const std::string& method, std::stop_token stop)

@@ -27,7 +27,8 @@ struct HttpRequest {
 // Returns the reply body bytes, empty on any failure (refused, timed out,
 // cancelled, larger than 64 MiB).
 std::string http_request(HttpRequest& request);
-// The same, the body returned as UTF-8 text (invalid bytes replaced).
+// The same, the body returned as UTF-8 text (one leading byte-order mark
+// dropped, invalid bytes replaced).
 std::string http_request_text(HttpRequest& request);
 
 // Plain GET of a result page with its own browser user agent, "Accept: */*"

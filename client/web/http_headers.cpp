@@ -1,6 +1,9 @@
 #include "client/web/http_headers.h"
 
+#include "client/web/set_cookie.h"
 #include "client/web/text.h"
+
+#include <ctime>
 
 namespace web {
 namespace {
@@ -72,14 +75,10 @@ std::string location_of(std::string_view reply_headers)
 
 std::string new_cookies_of(const std::vector<std::string>& set_cookie_lines)
 {
+    const std::time_t now = std::time(nullptr);
     std::string cookies;
-    for (const std::string& line : set_cookie_lines) {
-        const std::string_view rest = std::string_view(line).substr(line.find(':') + 1);
-        const auto semicolon = rest.find(';');
-        const std::string pair =
-            semicolon == std::string_view::npos ? std::string() : trim(rest.substr(0, semicolon));
-        cookies += pair + "; ";
-    }
+    for (const std::string& line : set_cookie_lines)
+        cookies += set_cookie_pair(line, now) + "; ";
     return cookies;
 }
 

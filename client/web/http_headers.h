@@ -20,8 +20,8 @@ std::vector<std::string> request_header_lines(std::string_view headers);
 // The value of the reply's last Location line, trimmed; empty when none.
 std::string location_of(std::string_view reply_headers);
 
-// For every Set-Cookie line: its text up to the first ";" (empty when none
-// follows), trimmed, then "; ".
+// For every Set-Cookie line: its pair (set_cookie_pair: a bare "a=1" kept,
+// an expired cookie as "a="), then "; ".
 std::string new_cookies_of(const std::vector<std::string>& set_cookie_lines);
 
 }  // namespace web

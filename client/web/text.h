@@ -64,7 +64,8 @@ std::string domain_age(std::string_view date, const LocalClock& clock = system_l
 
 // Every byte of the UTF-8 text as "%XX", upper-case hex, nothing left plain.
 std::string percent_encode_utf8(std::string_view utf8);
-// A fetched page as UTF-8 text: invalid sequences replaced, cut at the first NUL.
+// A fetched page as UTF-8 text: one leading byte-order mark dropped, invalid
+// sequences replaced, cut at the first NUL.
 std::string decode_utf8_page(std::string_view bytes);
 // Every text between a `start` marker and the next `end` marker, both found
 // ignoring ASCII case, trimmed of ASCII and full-width (U+3000) spaces. The

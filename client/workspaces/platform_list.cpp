@@ -20,14 +20,6 @@ std::string without_quotes(std::string_view text)
     return out;
 }
 
-std::string_view without_bom(std::string_view text)
-{
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (text.substr(0, bom.size()) == bom)
-        text.remove_prefix(bom.size());
-    return text;
-}
-
 }  // namespace
 
 std::vector<Platform> parse_platform_list(std::string_view reply)
@@ -35,7 +27,7 @@ std::vector<Platform> parse_platform_list(std::string_view reply)
     std::vector<Platform> platforms;
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    const simdjson::padded_string padded(without_bom(reply));
+    const simdjson::padded_string padded(reply);
     if (parser.parse(padded).get(root) != simdjson::SUCCESS)
         return platforms;
     simdjson::dom::object object;

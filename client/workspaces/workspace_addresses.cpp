@@ -1,5 +1,9 @@
 #include "client/workspaces/workspace_addresses.h"
 
+#include "client/web/text.h"
+
+#include <cctype>
+
 namespace workspaces {
 
 namespace {
@@ -69,6 +73,22 @@ std::string platform_list_url(std::string_view account_server_base)
 std::string seo_page_url(std::string_view service_site_base)
 {
     return joined(service_site_base, "/index.php/clientseo/");
+}
+
+std::string statistics_page_url(std::string_view stat_cnzz)
+{
+    const std::string address = web::trim(stat_cnzz);
+    // A scheme is a letter, then letters, digits, "+", "-" or ".", before "://".
+    const std::size_t end = address.find("://");
+    bool has_scheme = end != std::string::npos && end > 0 &&
+                      std::isalpha(static_cast<unsigned char>(address[0]));
+    for (std::size_t i = 0; has_scheme && i < end; ++i) {
+        const auto c = static_cast<unsigned char>(address[i]);
+        has_scheme = std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    }
+    if (address.empty() || has_scheme)
+        return address;
+    return "http://" + address;
 }
 
 std::string connectivity_test_url(std::string_view baidu_home_base)

@@ -29,6 +29,11 @@ std::string connectivity_test_url(std::string_view baidu_home_base);
 // What a reachable Baidu home page contains.
 extern const char* const kConnectivityMarker;
 
+// The account's statistics page from stat_cnzz: an address written without
+// a scheme ("tongji.example.cn/stat.php?id=1") is an http one; blanks
+// around it are dropped; an empty one stays empty.
+std::string statistics_page_url(std::string_view stat_cnzz);
+
 // The phone the mobile preview presents itself as.
 extern const char* const kMobileUserAgent;
 // The browser the statistics page expects.

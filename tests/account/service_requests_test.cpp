@@ -30,8 +30,10 @@ TEST_F(ServiceRequests, OnlyAStatusOfExactlyOneSetsTheBase)
         const char* reply;
         bool sets;
     };
+    // One leading byte-order mark is not part of the text; a second one is.
     const Case cases[] = {{"1\n", false}, {"0", false}, {"", false}, {" 1", false},
-                          {"ok", false},  {"11", false}, {"1", true}};
+                          {"ok", false},  {"11", false}, {"\xEF\xBB\xBF\xEF\xBB\xBF" "1", false},
+                          {"\xEF\xBB\xBF" "1", true}, {"1", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         m_server.reply("/client_status.php", c.reply);

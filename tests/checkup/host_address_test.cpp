@@ -45,5 +45,21 @@ TEST(HostAddress, LooksUpTheHostWithoutItsPort)
     }
 }
 
+TEST(HostAddress, LookupUntilStoppedAnswersUnlessStoppedFirst)
+{
+    const SiteLookup answer = [](std::string_view site) { return "addr:" + std::string(site); };
+    // No stop to wait for: the lookup runs right here.
+    EXPECT_EQ(lookup_until_stopped(answer, "a.cn", {}), "addr:a.cn");
+    std::stop_source running;
+    EXPECT_EQ(lookup_until_stopped(answer, "b.cn", running.get_token()), "addr:b.cn");
+    std::stop_source stopped;
+    stopped.request_stop();
+    bool called = false;
+    EXPECT_EQ(lookup_until_stopped([&called](std::string_view) { called = true; return std::string("x"); },
+                                   "c.cn", stopped.get_token()),
+              "");
+    EXPECT_FALSE(called);
+}
+
 } // namespace
 } // namespace checkup

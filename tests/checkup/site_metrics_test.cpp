@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 namespace checkup {
 
@@ -308,6 +313,60 @@ TEST_F(ScrapeSiteMetrics, StopEndsTheScrapingBeforeTheNextRequest)
     EXPECT_EQ(record.outbound_links, "23");
     EXPECT_EQ(record.backlinks, "");
     EXPECT_EQ(record.created, "");
+}
+
+TEST_F(ScrapeSiteMetrics, AStopDuringAHangingLookupDoesNotWaitForTheResolver)
+{
+    serve_good_site();
+    // A resolver that answers only when released.
+    struct Resolver {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false;
+        bool released = false;
+        bool released_by_watchdog = false;
+    };
+    const auto resolver = std::make_shared<Resolver>();
+    std::stop_source stop;
+    ScrapeOptions o = options();
+    o.stop = stop.get_token();
+    o.lookup = [resolver](std::string_view) {
+        std::unique_lock lock(resolver->mutex);
+        resolver->asked = true;
+        resolver->changed.notify_all();
+        resolver->changed.wait(lock, [&] { return resolver->released; });
+        return std::string("203.0.113.7");
+    };
+    std::thread user([&] {
+        std::unique_lock lock(resolver->mutex);
+        resolver->changed.wait(lock, [&] { return resolver->asked || resolver->released; });
+        lock.unlock();
+        stop.request_stop();
+    });
+    // Releases the resolver if nothing else does, so that a scraping that
+    // waits for it still ends (and the test says so).
+    std::thread watchdog([&] {
+        std::unique_lock lock(resolver->mutex);
+        if (!resolver->changed.wait_for(lock, std::chrono::seconds(30), [&] { return resolver->released; })) {
+            resolver->released = true;
+            resolver->released_by_watchdog = true;
+            resolver->changed.notify_all();
+        }
+    });
+
+    CheckupRecord record;
+    scrape_site_metrics(record, kSite, o);
+    {
+        std::lock_guard lock(resolver->mutex);
+        EXPECT_TRUE(resolver->asked);
+        EXPECT_FALSE(resolver->released_by_watchdog) << "the scraping waited for the resolver";
+        resolver->released = true;
+        resolver->changed.notify_all();
+    }
+    user.join();
+    watchdog.join();
+    EXPECT_EQ(record.ip_address, "");
+    EXPECT_EQ(m_server.targets().size(), 1u);
 }
 
 TEST_F(ScrapeSiteMetrics, UnreachableSiteLeavesPageFieldsEmpty)

@@ -2,6 +2,7 @@
 
 #include "client/settings/credentials.h"
 #include "platform/platform.h"
+#include "support/net_tree.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,13 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
-settings::FingerprintSource fixed(const std::string& text)
+settings::FingerprintSource fixed(const std::string& text, std::vector<std::string> others = {})
 {
-    return [text] { return text; };
+    return [text, others] { return settings::MachineFingerprints{text, others}; };
 }
 
 TEST(Cipher, RoundTripsAnyTextAsIniSafeBase64)
@@ -143,13 +145,110 @@ TEST_F(CredentialsTest, MachineCheckDeletesFilesOfOtherMachines)
     }
 }
 
+TEST_F(CredentialsTest, MachineCheckKeepsFilesOfThisMachinesOtherFingerprintsAndRewritesThem)
+{
+    const std::string wired = "BFEBFBFF000306C300-1A-2B-3C-4D-5E";
+    const std::string wifi = "BFEBFBFF000306C3A4-5E-60-01-02-03";
+    const std::string earlier_rule = "BFEBFBFF000306C302-42-AC-11-00-01";  // a docker bridge was first
+    const settings::FingerprintSource here = fixed(wired, {wifi, earlier_rule, "BFEBFBFF000306C3"});
+    const struct {
+        const char* what;
+        std::string lll;  // "-": no LLL key
+        bool foreign;
+    } cases[] = {
+        {"canonical", wired, false},
+        {"another physical adapter", wifi, false},
+        {"written by the earlier rule", earlier_rule, false},
+        {"no adapter had an address", "BFEBFBFF000306C3", false},
+        {"other machine", "BFEBFBFF000306C311-22-33-44-55-66", true},
+        {"no LLL", "-", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(config.write("选择皮肤", "内容", "皮肤3"));
+        if (c.lll != "-") {
+            ASSERT_TRUE(config.write("用户信息", "LLL", settings::encipher(c.lll)));
+        }
+        const std::string written = config.read("用户信息", "LLL");
+        EXPECT_EQ(settings::machine_check(config, here), c.foreign);
+        EXPECT_EQ(config.read("选择皮肤", "内容"), c.foreign ? "" : "皮肤3");
+        if (!c.foreign) {
+            EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), wired);
+            // The canonical value is left as it was, not written again.
+            if (c.lll == wired) {
+                EXPECT_EQ(config.read("用户信息", "LLL"), written);
+            }
+        }
+        config.remove();
+    }
+}
+
+TEST_F(CredentialsTest, AMissingFingerprintIsNeverTakenForAnEmptyAlternative)
+{
+    // A machine whose earlier rule found neither processor nor adapter.
+    ASSERT_TRUE(config.write("选择皮肤", "内容", "皮肤3"));
+    EXPECT_TRUE(settings::machine_check(config, fixed("id00-1A-2B-3C-4D-5E", {""})));
+    EXPECT_FALSE(std::filesystem::exists(config.path()));
+}
+
+TEST_F(CredentialsTest, TheFingerprintFollowsTheFirstPhysicalAdapterWhateverTheNetwork)
+{
+    using testsupport::NetInterface;
+    const std::string cpu = platform::processor_id();
+    const NetInterface docker{"docker0", "02:42:ac:11:00:01", false};
+    const NetInterface lo{"lo", "00:00:00:00:00:00", false};
+    const NetInterface wired{"enp3s0", "00:1a:2b:3c:4d:5e", true};
+    const NetInterface unplugged{"enp3s0", "00:1a:2b:3c:4d:5e", true, false};
+    const NetInterface wifi{"wlp2s0", "a4:5e:60:01:02:03", true};
+    const struct {
+        const char* what;
+        std::vector<NetInterface> interfaces;
+        std::string canonical;
+        std::vector<std::string> adapters_accepted;  // before the earlier rule's
+    } cases[] = {
+        {"cable plugged", {lo, wired, wifi}, cpu + "00-1A-2B-3C-4D-5E", {cpu + "A4-5E-60-01-02-03"}},
+        {"cable unplugged", {lo, unplugged, wifi}, cpu + "00-1A-2B-3C-4D-5E", {cpu + "A4-5E-60-01-02-03"}},
+        {"Wi-Fi only", {lo, wifi}, cpu + "A4-5E-60-01-02-03", {}},
+        {"docker bridge first", {docker, lo, wired}, cpu + "00-1A-2B-3C-4D-5E", {}},
+        {"no network at all", {lo}, cpu, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir sys;
+        testsupport::write_net_tree(sys.path(), c.interfaces);
+        const settings::MachineFingerprints found = settings::machine_fingerprints(sys.str());
+        EXPECT_EQ(found.canonical, c.canonical);
+        std::vector<std::string> expected = c.adapters_accepted;
+        expected.push_back(cpu + platform::first_mac_address());
+        EXPECT_EQ(found.also_accepted, expected);
+
+        // Credentials stored on this tree pass the check on it.
+        const auto source = [&sys] { return settings::machine_fingerprints(sys.str()); };
+        settings::store_credentials(config, "u", "p", "V3.0.6", source);
+        EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), c.canonical);
+        EXPECT_FALSE(settings::machine_check(config, source));
+        config.remove();
+    }
+}
+
 TEST_F(CredentialsTest, StoredCredentialsPassTheCheckOnTheSameMachine)
 {
     settings::store_credentials(config, "u", "p", "V3.0.6");
     EXPECT_FALSE(settings::machine_check(config));
     EXPECT_EQ(config.read("用户信息", "用户名"), "u");
+    const std::vector<std::string> adapters = platform::physical_mac_addresses();
     EXPECT_EQ(settings::machine_fingerprint(),
-              platform::processor_id() + platform::first_mac_address());
+              platform::processor_id() + (adapters.empty() ? "" : adapters.front()));
+}
+
+TEST_F(CredentialsTest, FilesWrittenByTheEarlierRuleSurviveTheUpgrade)
+{
+    ASSERT_TRUE(config.write("用户信息", "LLL",
+                             settings::encipher(platform::processor_id() + platform::first_mac_address())));
+    ASSERT_TRUE(config.write("选择皮肤", "内容", "皮肤3"));
+    EXPECT_FALSE(settings::machine_check(config));
+    EXPECT_EQ(config.read("选择皮肤", "内容"), "皮肤3");
+    EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), settings::machine_fingerprint());
 }
 
 TEST_F(CredentialsTest, OptionBoxesWriteTheirKeys)

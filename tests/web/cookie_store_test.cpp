@@ -82,7 +82,69 @@ TEST_F(CookieStoreTest, HundredThousandPairsAreAllStored)
     const auto all = store().all();
     ASSERT_EQ(all.size(), 100000u);
     EXPECT_EQ(all.back().name, "n99999");
-    EXPECT_EQ(web::stored_cookies("many.test"), "");
+    // Read back: as many whole pairs as the limit holds, from the first on
+    // (the next pair, "nN=N" and its separator, would not have fitted).
+    const std::string read = web::stored_cookies("many.test");
+    const std::string all_pairs = many.substr(0, many.size() - 2);
+    EXPECT_LE(read.size(), 1024u);
+    EXPECT_GT(read.size(), 1024u - 12);
+    EXPECT_EQ(read, all_pairs.substr(0, read.size()));
+    EXPECT_EQ(all_pairs.substr(read.size(), 2), "; ");
+}
+
+TEST_F(CookieStoreTest, ReadingPrefersTheRequestsCookiesAndKeepsWholeOnesThatFit)
+{
+    using web::CookieOrigin;
+    struct Set {
+        const char* name;
+        std::size_t value_size;
+        CookieOrigin origin;
+    };
+    const struct {
+        const char* what;
+        std::vector<Set> sets;
+        std::size_t limit;
+        std::string expected;  // values written as their size in 'v'
+    } cases[] = {
+        {"all fit", {{"a", 1, CookieOrigin::Request}, {"b", 1, CookieOrigin::Browser}}, 1024, "a=v; b=v"},
+        {"browser cookies first do not crowd out the session",
+         {{"g1", 8, CookieOrigin::Browser}, {"g2", 8, CookieOrigin::Browser}, {"sid", 4, CookieOrigin::Request}},
+         21, "g1=vvvvvvvv; sid=vvvv"},
+        {"a cookie too big is passed over, a later one still fits",
+         {{"big", 30, CookieOrigin::Request}, {"s", 2, CookieOrigin::Request}, {"t", 2, CookieOrigin::Browser}},
+         12, "s=vv; t=vv"},
+        {"exactly the limit", {{"a", 2, CookieOrigin::Request}, {"b", 2, CookieOrigin::Request}}, 10, "a=vv; b=vv"},
+        {"one byte short", {{"a", 2, CookieOrigin::Request}, {"b", 2, CookieOrigin::Request}}, 9, "a=vv"},
+        {"nothing fits", {{"a", 20, CookieOrigin::Browser}}, 10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().clear();
+        for (const Set& set : c.sets)
+            store().set_cookie("http://limit.test/", set.name, std::string(set.value_size, 'v'), set.origin);
+        EXPECT_EQ(store().cookies_for("http://limit.test/", c.limit), c.expected);
+    }
+}
+
+TEST_F(CookieStoreTest, ANewValueFromTheOtherSideTakesItsOrigin)
+{
+    using web::CookieOrigin;
+    store().set_cookie("http://o.test/", "g", std::string(10, 'g'), CookieOrigin::Browser);
+    store().set_cookie("http://o.test/", "sid", "1", CookieOrigin::Browser);
+    EXPECT_EQ(store().cookies_for("http://o.test/", 12), "g=gggggggggg");
+    // The session's next value comes with a reply: it is a request cookie now.
+    store().set_cookie("http://o.test/", "sid", "2");
+    EXPECT_EQ(store().cookies_for("http://o.test/", 12), "sid=2");
+    // The same value again changes nothing, its origin included.
+    store().set_cookie("http://o.test/", "sid", "2", CookieOrigin::Browser);
+    EXPECT_EQ(store().cookies_for("http://o.test/", 12), "sid=2");
+}
+
+TEST_F(CookieStoreTest, RemovingDeletedCookiesTouchesOnlyThose)
+{
+    web::store_cookies("d.test", "a=1; b=2; c=3; d=4");
+    web::remove_deleted_cookies("d.test", "a=; b=deleted; c=new; x=; junk");
+    EXPECT_EQ(web::stored_cookies("d.test"), "c=3; d=4");
 }
 
 TEST_F(CookieStoreTest, ListenerHearsEachRealChange)

@@ -187,7 +187,7 @@ TEST_F(HttpRequest, SetCookieLinesFillNewCookiesAndAreMergedAndStored)
     };
     const Case cases[] = {
         {{"Set-Cookie: a=1; path=/"}, "a=1; ", "z=9; a=1;"},
-        {{"Set-Cookie: b=2"}, "; ", "z=9;"},
+        {{"Set-Cookie: b=2"}, "b=2; ", "z=9; b=2;"},
         {{"Set-Cookie: a=1; path=/", "Set-Cookie: c=3; HttpOnly"}, "a=1; c=3; ", "z=9; a=1; c=3;"},
         {{"set-cookie: d=4; Path=/"}, "d=4; ", "z=9; d=4;"},
         {{"Set-Cookie: z=; expires=Thu, 01-Jan-1970 00:00:01 GMT"}, "z=; ", ""},
@@ -208,6 +208,64 @@ TEST_F(HttpRequest, SetCookieLinesFillNewCookiesAndAreMergedAndStored)
             c.cookies.empty() ? "" : c.cookies.substr(0, c.cookies.size() - 1);
         EXPECT_EQ(web::stored_cookies("0.1"), stored);
     }
+}
+
+TEST_F(HttpRequest, CookiesAReplyDeletesLeaveTheStoreAndAreNotSentAgain)
+{
+    const struct {
+        const char* set_cookie;
+        const char* new_cookies;
+        const char* stored;  // the store afterwards, "keep=1" set beside
+    } cases[] = {
+        {"Set-Cookie: PHPSESSID=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/",
+         "PHPSESSID=; ", "keep=1"},
+        {"Set-Cookie: PHPSESSID=deleted", "PHPSESSID=deleted; ", "keep=1"},
+        {"Set-Cookie: PHPSESSID=; path=/", "PHPSESSID=; ", "keep=1"},
+        {"Set-Cookie: PHPSESSID=x; Max-Age=0", "PHPSESSID=; ", "keep=1"},
+        {"Set-Cookie: PHPSESSID=x; Expires=Wed, 09 Jun 2021 10:18:14 GMT", "PHPSESSID=; ", "keep=1"},
+        {"Set-Cookie: PHPSESSID=new; Expires=Fri, 01 Jan 2100 00:00:00 GMT", "PHPSESSID=new; ",
+         "PHPSESSID=new; keep=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set_cookie);
+        web::CookieStore::instance().clear();
+        web::store_cookies("0.1", "PHPSESSID=old; keep=1;");
+        SimRawServer peer(SimRawServer::reply("200 OK", {c.set_cookie}, "bye"));
+        web::HttpRequest sign_out;
+        sign_out.url = peer.url("/logout");
+        web::http_request(sign_out);
+        EXPECT_EQ(sign_out.new_cookies, c.new_cookies);
+        EXPECT_EQ(web::stored_cookies("0.1"), c.stored);
+        EXPECT_EQ(sign_out.cookies, std::string(c.stored) + ";");
+
+        web::HttpRequest next;
+        next.url = peer.url("/next");
+        web::http_request(next);
+        const auto sent = SimRawServer::header_lines(peer.requests(2).at(1));
+        EXPECT_EQ(sent.at(1), "Cookie: " + std::string(c.stored) + ";");
+    }
+}
+
+TEST_F(HttpRequest, ASessionCookieIsSentBesideMoreBrowserCookiesThanFit)
+{
+    // Browser cookies mirrored in first, then the sign-in's session.
+    for (int i = 0; i < 40; ++i)
+        web::CookieStore::instance().set_cookie("http://0.1/", "_ga" + std::to_string(i),
+                                                std::string(40, 'g'), web::CookieOrigin::Browser);
+    SimRawServer sign_in(SimRawServer::reply("200 OK", {"Set-Cookie: PHPSESSID=s3ss; path=/"}, "ok"));
+    web::HttpRequest first;
+    first.url = sign_in.url("/sign-in");
+    web::http_request(first);
+
+    SimRawServer peer(ok_reply);
+    web::HttpRequest next;
+    next.url = peer.url("/page");
+    web::http_request(next);
+    const std::string cookie = SimRawServer::header_lines(peer.requests(1).at(0)).at(1);
+    EXPECT_EQ(cookie.rfind("Cookie: ", 0), 0u) << cookie;
+    EXPECT_NE(cookie.find("PHPSESSID=s3ss;"), std::string::npos) << cookie;
+    EXPECT_NE(cookie.find("_ga0="), std::string::npos) << cookie;
+    EXPECT_LE(cookie.size(), std::string("Cookie: ").size() + 1024 + 1);
 }
 
 TEST_F(HttpRequest, ACookieFromOneHostIsSentToHostsSharingItsLastTwoLabels)
@@ -405,6 +463,33 @@ TEST_F(HttpRequest, TextRepliesAreUtf8WithInvalidBytesReplaced)
     web::HttpRequest text_request;
     text_request.url = peer.url("/t");
     EXPECT_EQ(web::http_request_text(text_request), "ok \xEF\xBF\xBD 中文 \xEF\xBF\xBD");
+}
+
+TEST_F(HttpRequest, TextRepliesLoseOneLeadingByteOrderMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"status flag", bom + "1", "1"},
+        {"json", bom + "{\"a\":1}", "{\"a\":1}"},
+        {"only the first of two", bom + bom + "x", bom + "x"},
+        {"one inside stays", "x" + bom, "x" + bom},
+        {"nothing but the mark", bom, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimRawServer peer(SimRawServer::reply("200 OK", {"Content-Type: text/plain"}, c.body));
+        web::HttpRequest text_request;
+        text_request.url = peer.url("/t");
+        EXPECT_EQ(web::http_request_text(text_request), c.text);
+        // The bytes stay as they came.
+        web::HttpRequest bytes_request;
+        bytes_request.url = peer.url("/t");
+        EXPECT_EQ(web::http_request(bytes_request), c.body);
+    }
 }
 
 TEST(HttpTls, ACertificateNoAuthorityVouchesForIsRefused)

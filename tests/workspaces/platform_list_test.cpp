@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"non-string values as their JSON text without quotes",
                   R"({"n":12,"z":null,"o":{"k":"v"}})",
                   {{"n", "12"}, {"z", "null"}, {"o", "{k:v}"}}},
-        ParseCase{"byte order mark and blanks around", "\xEF\xBB\xBF \n{\"a\":\"b\"}\n", {{"a", "b"}}},
+        ParseCase{"blanks around", " \n{\"a\":\"b\"}\n", {{"a", "b"}}},
         ParseCase{"empty object", "{}", {}},
         ParseCase{"empty reply", "", {}},
         ParseCase{"html error page", "<html><body>502 Bad Gateway</body></html>", {}},
@@ -50,14 +50,15 @@ class PlatformServer : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_site.server().Get("/index.php", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"一号平台":"http://one.example","二号平台":"http://two.example"})",
+        m_site.server().Get("/index.php", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(m_prefix + R"({"一号平台":"http://one.example","二号平台":"http://two.example"})",
                                  "application/json; charset=utf-8");
         });
         m_site.start();
     }
 
     testsupport::LocalSite m_site;
+    std::string m_prefix;  // written before the JSON (set before the request)
 };
 
 TEST_F(PlatformServer, LoadsTheListFromTheAccountServer)
@@ -70,6 +71,14 @@ TEST_F(PlatformServer, LoadsTheListFromTheAccountServer)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].target, "/index.php?m=Qunfa&a=index");
+}
+
+TEST_F(PlatformServer, AListAfterAByteOrderMarkIsRead)
+{
+    m_prefix = "\xEF\xBB\xBF";
+    const std::vector<Platform> expected = {{"一号平台", "http://one.example"},
+                                            {"二号平台", "http://two.example"}};
+    EXPECT_EQ(workspaces::load_platform_list(m_site.base()), expected);
 }
 
 TEST_F(PlatformServer, StoppedOrUnreachableGivesAnEmptyList)

@@ -46,4 +46,26 @@ TEST(WorkspaceAddresses, PageAddresses)
     EXPECT_EQ(connectivity_test_url("http://bd:9"), "http://bd:9/");
 }
 
+TEST(WorkspaceAddresses, StatisticsPageWithoutASchemeIsAnHttpAddress)
+{
+    const struct {
+        const char* stat_cnzz;
+        const char* url;
+    } cases[] = {
+        {"http://tongji.example.cn/stat.php?id=1", "http://tongji.example.cn/stat.php?id=1"},
+        {"https://tongji.example.cn/stat.php?id=1", "https://tongji.example.cn/stat.php?id=1"},
+        {"HTTP://Tongji.example.cn/", "HTTP://Tongji.example.cn/"},
+        {"tongji.example.cn/stat.php?id=1", "http://tongji.example.cn/stat.php?id=1"},
+        {"127.0.0.1:8080/stat.php", "http://127.0.0.1:8080/stat.php"},
+        {"tongji.example.cn/go?to=http://x.cn", "http://tongji.example.cn/go?to=http://x.cn"},
+        {"  tongji.example.cn  ", "http://tongji.example.cn"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stat_cnzz);
+        EXPECT_EQ(workspaces::statistics_page_url(c.stat_cnzz), c.url);
+    }
+}
+
 }  // namespace

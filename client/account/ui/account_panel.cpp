@@ -9,6 +9,7 @@
 #include "client/settings/credentials.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
+#include "client/ui/plain_text.h"
 #include "client/ui/seams.h"
 
 #include <QAction>
@@ -31,6 +32,8 @@ QLabel* add_label(QWidget* parent, const char* name, const QString& text, QRect 
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromUtf8(name));
+    // The panel's texts are the account's, from the account server.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
@@ -234,7 +237,7 @@ void AccountPanel::show_details(const QString& user_name, const QString& web_nam
     m_details->raise();
     m_user_label->setText(user_name);
     m_company->setText(from_utf8(company_caption(web_name.toStdString())));
-    m_company->setToolTip(web_name);
+    m_company->setToolTip(ui::plain_tool_tip(web_name));
 }
 
 void AccountPanel::hide_details()

@@ -1,5 +1,6 @@
 #include "client/account/ui/news_pane.h"
 
+#include "client/ui/desktop_links.h"
 #include "client/web/ui/browser_document.h"
 
 #include <QPointer>
@@ -13,7 +14,7 @@ namespace account {
 NewsPane::NewsPane(QWidget* parent) : QWebEngineView(parent)
 {
     setObjectName(QStringLiteral("超文本浏览框1"));
-    setContextMenuPolicy(Qt::NoContextMenu);
+    ui::send_new_windows_to_desktop(this);
     connect(this, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     connect(this, &QWebEngineView::loadFinished, this, &NewsPane::on_load_finished);
 }
@@ -27,10 +28,6 @@ void NewsPane::show_page(const QString& url)
 void NewsPane::on_load_finished(bool ok)
 {
     m_loading = false;
-    // A news page is a small fixed pane: its scroll bars would only eat
-    // into it.
-    if (ok)
-        web::hide_scroll_bars(page());
     Q_EMIT page_loaded(ok);
 }
 

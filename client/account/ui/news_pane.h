@@ -1,7 +1,8 @@
 #pragma once
 // The news pane 超文本浏览框1: a web view that knows whether its page is
-// still loading, lets callers continue once it has loaded (with a time
-// limit), and hides the page's scroll bars whenever a page completes.
+// still loading and lets callers continue once it has loaded (with a time
+// limit). Its scroll bars go only when a sign-in hides them; its links that
+// ask for a window of their own open in the desktop's browser.
 
 #include <QWebEngineView>
 

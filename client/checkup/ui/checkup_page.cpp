@@ -111,6 +111,7 @@ void CheckupPage::scan(std::function<void(bool go_on)> then)
         m_scan->set_status(QStringLiteral("正在检测，请耐心等候......"));
         m_scan->cancel_button()->setText(kCancel);
     }
+    forget_other_account();
     QPushButton* scan_button = m_scan->scan_button();
     scan_button->hide();
 
@@ -210,6 +211,21 @@ void CheckupPage::done_clicked()
 {
     m_tabs->setCurrentIndex(0);
     m_overview->show_checked_up();
+}
+
+// The values are kept for the rest of the run only for the account they
+// were found for: another account (another site_url) starts from an empty
+// record, and its first check-up fetches again.
+void CheckupPage::forget_other_account()
+{
+    const std::string site = m_context.session ? m_context.session->record().site_url : std::string();
+    if (site == m_record_site)
+        return;
+    m_record_site = site;
+    m_fetch->discard();
+    m_record = CheckupRecord{};
+    m_scan->scan_button()->setText(QStringLiteral("体检"));
+    m_scan->hide_report();
 }
 
 void CheckupPage::show_signed_out_error()

@@ -8,6 +8,7 @@
 #include "client/ui/feature_page.h"
 
 #include <functional>
+#include <string>
 
 class QTabWidget;
 class QTimer;
@@ -30,7 +31,8 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     QWidget* overview_page() const;
     QWidget* scan_page() const;
-    // The last check-up's values, kept for the life of the page (the process).
+    // The last check-up's values, kept for the life of the page (the process)
+    // as long as the same account (the same site_url) checks up.
     const CheckupRecord& record() const { return m_record; }
 
 private:
@@ -42,10 +44,12 @@ private:
     void cancel_clicked();                           // 按钮_取消
     void done_clicked();                             // 按钮_完成
     void show_signed_out_error();
+    void forget_other_account();
     bool signed_in() const;
 
     ui::AppContext& m_context;
     CheckupRecord m_record;
+    std::string m_record_site;  // site_url of the account the record is for
     QTabWidget* m_tabs = nullptr;
     OverviewTab* m_overview = nullptr;
     ScanTab* m_scan = nullptr;

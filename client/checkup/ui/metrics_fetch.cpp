@@ -32,6 +32,14 @@ void MetricsFetch::stop()
         m_worker.request_stop();
 }
 
+void MetricsFetch::discard()
+{
+    if (!m_running)
+        return;
+    m_discard = true;
+    m_worker.request_stop();
+}
+
 void MetricsFetch::launch()
 {
     Job job = std::move(*m_pending);
@@ -52,7 +60,9 @@ void MetricsFetch::launch()
 
 void MetricsFetch::finished(const CheckupRecord& result)
 {
-    m_record.fill_from(result);
+    if (!m_discard)
+        m_record.fill_from(result);
+    m_discard = false;
     m_running = false;
     m_worker.join();
     std::function<void()> done = std::move(m_done);

@@ -29,6 +29,9 @@ public:
     void start(std::string domain, ScrapeOptions options, std::function<void()> done);
     // Ends the running fetch early (its `done` still follows).
     void stop();
+    // Ends the running fetch early and drops what it found: it was for
+    // another account. A start() is expected to follow.
+    void discard();
     bool running() const { return m_running; }
 
 private:
@@ -45,6 +48,7 @@ private:
     std::optional<Job> m_pending;
     std::function<void()> m_done;
     bool m_running = false;
+    bool m_discard = false;  // the running fetch's result is not merged
 };
 
 }  // namespace checkup

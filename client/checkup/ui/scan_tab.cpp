@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <span>
+
 namespace checkup {
 
 namespace {
@@ -175,6 +177,8 @@ QLabel* ScanTab::add_label(const char* name, const QString& caption, QRect geome
     // Numbers stand out a size larger than their captions.
     label->setFont(pixel_font(value ? 14 : 12, value));
     set_text_colour(label, value ? kValueColour : kCaptionColour);
+    // Values are cut out of the statistics site's pages.
+    label->setTextFormat(Qt::PlainText);
     label->hide();
     return label;
 }
@@ -198,7 +202,7 @@ QWidget* ScanTab::control(const char* name) const
     return findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
 }
 
-void ScanTab::show_named(std::initializer_list<const char*> names)
+void ScanTab::show_named(std::span<const char* const> names)
 {
     for (const char* name : names) {
         if (QWidget* widget = control(name))
@@ -243,31 +247,51 @@ void ScanTab::show_results(const CheckupRecord& record)
     }
 }
 
-void ScanTab::reveal(RevealGroup group)
+namespace {
+
+// The controls each group of the report brings into view.
+std::span<const char* const> controls_of(RevealGroup group)
 {
+    static constexpr const char* seo_heading[] = {"标签_百度权重", "标签_百度权重1"};
+    static constexpr const char* links[] = {"故障1", "分割1", "对勾2", "标签_站内链", "标签_站内链1",
+                                            "标签_反链", "标签_反链1", "标签_出站链接", "标签_出站链接1"};
+    static constexpr const char* index_counts[] = {"分割2", "对勾3", "标签_收录情况", "标签_收录情况1"};
+    static constexpr const char* domain_info[] = {"标签_域名信息", "标签_域名IP", "标签_域名IP1",
+                                                  "标签_域名年龄", "标签_域名年龄1", "标签_备案信息",
+                                                  "标签_备案信息1", "对勾4", "分割3"};
+    static constexpr const char* domain_dates[] = {"分割4", "标签_创建时间", "标签_创建时间1",
+                                                   "标签_到期时间", "标签_到期时间1", "对勾5"};
     switch (group) {
-    case RevealGroup::SeoHeading:
-        show_named({"标签_百度权重", "标签_百度权重1"});
-        break;
-    case RevealGroup::Links:
-        show_named({"故障1", "分割1", "对勾2", "标签_站内链", "标签_站内链1", "标签_反链",
-                    "标签_反链1", "标签_出站链接", "标签_出站链接1"});
-        break;
-    case RevealGroup::IndexCounts:
-        show_named({"分割2", "对勾3", "标签_收录情况", "标签_收录情况1"});
-        break;
-    case RevealGroup::DomainInfo:
-        show_named({"标签_域名信息", "标签_域名IP", "标签_域名IP1", "标签_域名年龄",
-                    "标签_域名年龄1", "标签_备案信息", "标签_备案信息1", "对勾4", "分割3"});
-        break;
-    case RevealGroup::DomainDates:
-        show_named({"分割4", "标签_创建时间", "标签_创建时间1", "标签_到期时间",
-                    "标签_到期时间1", "对勾5"});
-        break;
+    case RevealGroup::SeoHeading: return seo_heading;
+    case RevealGroup::Links: return links;
+    case RevealGroup::IndexCounts: return index_counts;
+    case RevealGroup::DomainInfo: return domain_info;
+    case RevealGroup::DomainDates: return domain_dates;
     case RevealGroup::Finished:
     case RevealGroup::None:
         break;
     }
+    return {};
+}
+
+}  // namespace
+
+void ScanTab::reveal(RevealGroup group)
+{
+    show_named(controls_of(group));
+}
+
+void ScanTab::hide_report()
+{
+    for (RevealGroup group : {RevealGroup::SeoHeading, RevealGroup::Links, RevealGroup::IndexCounts,
+                              RevealGroup::DomainInfo, RevealGroup::DomainDates}) {
+        for (const char* name : controls_of(group)) {
+            if (QWidget* widget = control(name))
+                widget->hide();
+        }
+    }
+    for (const ValueField& value : kValueFields)
+        static_cast<QLabel*>(control(value.label))->clear();
 }
 
 void ScanTab::hide_for_rerun()

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <span>
+
 class QLabel;
 class QPushButton;
 
@@ -39,11 +41,13 @@ public:
     void reveal(RevealGroup group);
     // What a repeated scan hides before it reveals the report again.
     void hide_for_rerun();
+    // The whole report hidden and its values emptied, as on a new page.
+    void hide_report();
 
 private:
     QLabel* add_label(const char* name, const QString& caption, QRect geometry, bool value);
     QPushButton* add_picture_button(const char* name, const char* picture, QPoint at);
-    void show_named(std::initializer_list<const char*> names);
+    void show_named(std::span<const char* const> names);
     QWidget* control(const char* name) const;
 
     QLabel* m_look = nullptr;          // 图片框3

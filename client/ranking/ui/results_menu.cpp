@@ -9,6 +9,7 @@
 #include "client/ui/seams.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -94,8 +95,15 @@ void ResultsMenu::export_results()
     QWidget* page = m_controls.results->parentWidget();
     const QString chosen = ui::save_file_name(page, QStringLiteral("导出查询结果"),
                                               QStringLiteral("关键词排名.xlsx"),
-                                              QStringLiteral("Excel 工作簿 (*.xlsx)"));
+                                              QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (chosen.isEmpty())
+        return;
+    const std::string path = workbook_file_name(chosen.toStdString());
+    // The dialog asked about the name as chosen; a file under the completed
+    // name is not replaced unasked.
+    if (path != chosen.toStdString() && QFileInfo::exists(QString::fromStdString(path)) &&
+        ui::message_box(QStringLiteral("%1 已存在。\n要替换它吗？").arg(QString::fromStdString(path)), {},
+                        ui::Buttons::YesNo, ui::Icon::Question, page) != ui::Answer::Yes)
         return;
     std::vector<ExportRow> rows;
     for (int i = 0; i < m_controls.results->topLevelItemCount(); ++i) {
@@ -105,7 +113,6 @@ void ResultsMenu::export_results()
             row[static_cast<std::size_t>(column - kColumnKeyword)] = item->text(column).toStdString();
         rows.push_back(std::move(row));
     }
-    const std::string path = workbook_file_name(chosen.toStdString());
     const ExportResult result = ranking::export_results(path, rows);
     if (result.ok)
         inform(page, QStringLiteral("导出成功"));

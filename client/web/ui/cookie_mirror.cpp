@@ -10,6 +10,8 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include <algorithm>
+
 namespace web {
 namespace {
 
@@ -69,10 +71,29 @@ void CookieMirror::to_browser(const std::string& domain, const std::string& name
     if (can_be_cookie_domain(host))
         cookie.setDomain(QLatin1Char('.') + host);
     const QUrl origin(QStringLiteral("http://%1/").arg(host));
-    if (value.empty())
-        m_profile->cookieStore()->deleteCookie(cookie, origin);
-    else
+    if (!value.empty()) {
         m_profile->cookieStore()->setCookie(cookie, origin);
+        return;
+    }
+    m_profile->cookieStore()->deleteCookie(cookie, origin);
+    const auto copies = m_browser_copies.find({domain, name});
+    if (copies == m_browser_copies.end())
+        return;
+    for (QNetworkCookie copy : copies->second) {
+        // The engine names a domain cookie ".host" and a host cookie "host";
+        // the latter is addressed by its origin alone. The engine deletes
+        // what it would send to the origin, so the origin carries the path.
+        QString copy_host = copy.domain();
+        if (copy_host.startsWith(QLatin1Char('.')))
+            copy_host.remove(0, 1);
+        else
+            copy.setDomain(QString());
+        QString path = copy.path();
+        if (!path.startsWith(QLatin1Char('/')))
+            path.prepend(QLatin1Char('/'));
+        m_profile->cookieStore()->deleteCookie(copy, QUrl(QStringLiteral("http://") + copy_host + path));
+    }
+    m_browser_copies.erase(copies);
 }
 
 void CookieMirror::from_browser(const QNetworkCookie& cookie)
@@ -85,12 +106,19 @@ void CookieMirror::from_browser(const QNetworkCookie& cookie)
     const std::string value = cookie.value().toStdString();
     if (domain.empty() || name.empty())
         return;
-    const auto key = std::make_pair(domain, name);
+    const Key key(domain, name);
+    std::vector<QNetworkCookie>& copies = m_browser_copies[key];
+    const auto same_place = [&cookie](const QNetworkCookie& known) {
+        return known.domain() == cookie.domain() && known.path() == cookie.path();
+    };
+    copies.erase(std::remove_if(copies.begin(), copies.end(), same_place), copies.end());
+    copies.push_back(cookie);
+
     const auto it = m_synced.find(key);
     if (it != m_synced.end() && it->second == value)
         return;
     m_synced[key] = value;
-    CookieStore::instance().set_cookie("http://" + domain + "/", name, value);
+    CookieStore::instance().set_cookie("http://" + domain + "/", name, value, CookieOrigin::Browser);
 }
 
 }  // namespace web

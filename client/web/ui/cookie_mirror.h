@@ -7,16 +7,20 @@
 // ("demo.example" for www.demo.example) and sends them to every host below
 // it. A store cookie therefore becomes a domain cookie in the browser (a host
 // cookie where the key is no domain name, such as "localhost"), and a
-// browser cookie is filed under its host's last two labels.
+// browser cookie is filed under its host's last two labels. A cookie the
+// store loses (a reply deleted it) leaves the browser too, in every copy the
+// browser reported for it.
 // Lives on the GUI thread; store changes made on workers arrive queued.
 
 #include <QObject>
 
+#include <QNetworkCookie>
+
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
-class QNetworkCookie;
 class QWebEngineProfile;
 
 namespace web {
@@ -34,10 +38,15 @@ private:
     void to_browser(const std::string& domain, const std::string& name, const std::string& value);
     void from_browser(const QNetworkCookie& cookie);
 
+    using Key = std::pair<std::string, std::string>;  // store domain, name
+
     QWebEngineProfile* m_profile;
-    // Last value seen per (store domain, name), whichever side it came from,
-    // so a cookie copied to one side is not copied back again.
-    std::map<std::pair<std::string, std::string>, std::string> m_synced;
+    // Last value seen per key, whichever side it came from, so a cookie
+    // copied to one side is not copied back again.
+    std::map<Key, std::string> m_synced;
+    // The browser's own copies of a key (a page may set it for its host
+    // alone, or for a path): a removal in the store removes them as well.
+    std::map<Key, std::vector<QNetworkCookie>> m_browser_copies;
 };
 
 }  // namespace web

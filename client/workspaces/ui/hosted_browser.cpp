@@ -1,6 +1,7 @@
 #include "client/workspaces/ui/hosted_browser.h"
 
 #include "client/ui/artwork.h"
+#include "client/ui/desktop_links.h"
 
 #include <QLabel>
 #include <QMovie>
@@ -21,6 +22,7 @@ QWebEngineView* make_html_viewer(QWidget* parent, const QString& name)
 {
     auto* view = new QWebEngineView(parent);
     view->setObjectName(name);
+    ui::send_new_windows_to_desktop(view);
     return view;
 }
 

@@ -12,7 +12,8 @@ namespace workspaces {
 
 // A browser hosting the service's pages: no context menu on right-click.
 QWebEngineView* make_hosted_browser(QWidget* parent, const QString& name);
-// An HTML viewer pane: keeps the engine's own context menu.
+// An HTML viewer pane: keeps the engine's own context menu; a link that
+// asks for a new window opens in the desktop's browser.
 QWebEngineView* make_html_viewer(QWidget* parent, const QString& name);
 
 // The 100 × 100 animated loading picture, hidden until shown.

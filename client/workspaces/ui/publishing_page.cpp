@@ -99,11 +99,15 @@ PublishingPage::PublishingPage(ui::AppContext& context, QWidget* parent)
 
 void PublishingPage::run_page_work(std::function<void()> done)
 {
-    const int generation = ++m_work_generation;
     if (m_done)
         m_done();  // an opening still waiting gives way to this one
     m_done = std::move(done);
+    start_opening();
+}
 
+void PublishingPage::start_opening()
+{
+    const int generation = ++m_work_generation;
     m_loading_caption->show();
     m_loading_caption->raise();
     show_loading_picture(m_loading_picture);
@@ -213,6 +217,13 @@ void PublishingPage::on_refresh()
     ++m_list_generation;
     m_list_state = 1;
     m_select_all->setChecked(false);
+    if (m_done) {
+        // An opening is still under way (a second visit reloads the page
+        // beside the list): it takes the new list along, and the feature
+        // buttons come back once both have arrived, not now.
+        start_opening();
+        return;
+    }
     auto* feature_button = ui::find_control<QPushButton>(window(), QStringLiteral("按钮_信息发布"));
     if (feature_button && feature_button->isEnabled())
         feature_button->click();

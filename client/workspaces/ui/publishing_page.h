@@ -35,6 +35,9 @@ public:
 private:
     enum class Status { Idle, Busy };
 
+    // The opening's own work: the loading look, the page beside the list,
+    // the list when it must be loaded; `m_done` once both are there.
+    void start_opening();
     void start_list_load();
     void show_platforms(int generation, const std::vector<Platform>& platforms);
     void try_finish(int generation);

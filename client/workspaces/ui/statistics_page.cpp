@@ -16,7 +16,7 @@
 namespace workspaces {
 
 StatisticsPage::StatisticsPage(ui::AppContext& context, QWidget* parent)
-    : ui::FeaturePage(parent), m_context(context)
+    : ui::FeaturePage(parent), m_context(context), m_sign_in_limit_ms(kPageLoadLimitMs)
 {
     setObjectName(QStringLiteral("StatisticsPage"));
     m_browser = make_hosted_browser(this, QStringLiteral("互联网浏览器1"));
@@ -47,6 +47,7 @@ void StatisticsPage::run_page_work(std::function<void()> done)
     show_loading_picture(m_loading_picture);
     m_loading_caption->show();
     m_loading_caption->raise();
+    QTimer::singleShot(m_sign_in_limit_ms, this, [this, generation] { show_page(generation); });
     sign_in(generation);
 }
 
@@ -55,7 +56,7 @@ void StatisticsPage::sign_in(int generation)
     delete m_helper;
     m_helper = new BrowserDocumentHelper(this);
     ui::set_browser_user_agent(QString::fromLatin1(kStatisticsUserAgent));
-    m_browser->load(QUrl(QString::fromStdString(m_context.session->record().stat_cnzz)));
+    m_browser->load(QUrl(QString::fromStdString(statistics_page_url(m_context.session->record().stat_cnzz))));
     QTimer::singleShot(kSettleMs, this, [this, generation] {
         if (current(generation))
             fill_form(generation);
@@ -102,17 +103,25 @@ void StatisticsPage::press_view_button(int generation)
 void StatisticsPage::wait_until_complete(int generation)
 {
     wait_until_not_loading(m_browser->page(), kReadyPollMs, kPageLoadLimitMs, this,
-                           [this, generation](bool) {
-                               if (!current(generation))
-                                   return;
-                               m_loading_caption->hide();
-                               hide_loading_picture(m_loading_picture);
-                               m_browser->show();
-                               if (auto done = std::move(m_done)) {
-                                   m_done = nullptr;
-                                   done();
-                               }
-                           });
+                           [this, generation](bool) { show_page(generation); });
+}
+
+// The end of a sign-in, whichever comes first: the page complete, or the
+// limit of the whole sign-in. What is left of the run is dropped.
+void StatisticsPage::show_page(int generation)
+{
+    if (!current(generation))
+        return;
+    ++m_generation;
+    if (m_helper)
+        m_helper->release();
+    m_loading_caption->hide();
+    hide_loading_picture(m_loading_picture);
+    m_browser->show();
+    if (auto done = std::move(m_done)) {
+        m_done = nullptr;
+        done();
+    }
 }
 
 }  // namespace workspaces

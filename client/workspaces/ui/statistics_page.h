@@ -27,11 +27,17 @@ public:
     static constexpr int kClickPauseMs = 1000;
     static constexpr int kReadyPollMs = 500;
 
+    // The whole sign-in, from the navigation to the page shown, ends by this
+    // limit (the one every page wait has): it waits for the page's script
+    // answers, which a page that goes away or hangs never gives.
+    void set_sign_in_limit_ms(int limit_ms) { m_sign_in_limit_ms = limit_ms; }
+
 private:
     void sign_in(int generation);
     void fill_form(int generation);
     void press_view_button(int generation);
     void wait_until_complete(int generation);
+    void show_page(int generation);
     bool current(int generation) const { return generation == m_generation; }
 
     ui::AppContext& m_context;
@@ -40,6 +46,7 @@ private:
     QLabel* m_loading_caption = nullptr;
     BrowserDocumentHelper* m_helper = nullptr;
     int m_generation = 0;
+    int m_sign_in_limit_ms;
     std::function<void()> m_done;
 };
 

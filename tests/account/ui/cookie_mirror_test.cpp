@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -32,7 +33,18 @@ protected:
             res.set_header("Set-Cookie", "PHPSESSID=s3ss; path=/");
             return std::string(R"({"login":"ok"})");
         });
+        m_server.route("/deep/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "deep=d33p; path=/deep");
+            return std::string("<html><body>deep</body></html>");
+        });
+        m_server.route("/sign-out", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "PHPSESSID=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/");
+            res.set_header("Set-Cookie", "from_page=; Max-Age=0");
+            res.set_header("Set-Cookie", "deep=gone; Max-Age=0");
+            return std::string("bye");
+        });
         m_server.reply("/plain", "<html><body>plain</body></html>");
+        m_server.reply("/deep/plain", "<html><body>deep plain</body></html>");
     }
     void TearDown() override { web::CookieStore::instance().clear(); }
 
@@ -106,6 +118,38 @@ TEST_F(CookieMirrorTest, StoreRemovalsLeaveThePage)
     view.setPage(new QWebEnginePage(&m_profile, &view));
     ASSERT_TRUE(load(view, "/plain"));
     EXPECT_EQ(cookie_sent_to("/plain"), "kept=2");
+}
+
+TEST_F(CookieMirrorTest, CookiesAReplyDeletesLeaveThePagesToo)
+{
+    std::set<std::string> removed;
+    QObject::connect(m_profile.cookieStore(), &QWebEngineCookieStore::cookieRemoved,
+                     [&removed](const QNetworkCookie& c) { removed.insert(c.name().toStdString()); });
+    web::CookieMirror mirror(&m_profile);
+    web::HttpRequest sign_in;
+    sign_in.url = url("/sign-in");
+    web::http_request(sign_in);
+    QWebEngineView view;
+    view.setPage(new QWebEnginePage(&m_profile, &view));
+    // The page's own cookies: one for the host, one for a path.
+    ASSERT_TRUE(load(view, "/page"));
+    ASSERT_TRUE(load(view, "/deep/page"));
+    ASSERT_TRUE(load(view, "/deep/plain"));
+    const std::string before = cookie_sent_to("/deep/plain");
+    for (const char* cookie : {"PHPSESSID=s3ss", "from_page=p4g3", "deep=d33p"})
+        ASSERT_NE(before.find(cookie), std::string::npos) << before;
+    ASSERT_TRUE(ui::wait_until([] { return web::CookieStore::instance().all().size() == 3u; }, 20, 5000));
+
+    web::HttpRequest sign_out;
+    sign_out.url = url("/sign-out");
+    web::http_request(sign_out);
+    EXPECT_TRUE(web::CookieStore::instance().all().empty());
+    ASSERT_TRUE(ui::wait_until([&] { return removed.count("PHPSESSID") && removed.count("from_page") &&
+                                            removed.count("deep"); },
+                               20, 10000))
+        << ::testing::PrintToString(removed);
+    ASSERT_TRUE(load(view, "/deep/plain"));
+    EXPECT_EQ(cookie_sent_to("/deep/plain"), "");
 }
 
 TEST_F(CookieMirrorTest, DomainNamesBecomeDomainCookies)

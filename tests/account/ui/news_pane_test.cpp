@@ -3,12 +3,16 @@
 
 #include "account/local_server.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,21 +57,8 @@ protected:
     accounttest::LocalServer m_server;
 };
 
-TEST_F(NewsPaneTest, LongPageShowsNoScrollBar)
+TEST_F(NewsPaneTest, ALoadedPageKeepsItsScrollBarsUntilTheyAreHidden)
 {
-    // The same page in a plain view scrolls, so the pane's result is its own doing.
-    QWebEngineView plain;
-    plain.resize(264, 248);
-    plain.show();
-    QSignalSpy plain_loaded(&plain, &QWebEngineView::loadFinished);
-    plain.setUrl(QUrl(url("/long")));
-    ASSERT_TRUE(plain_loaded.wait(20000));
-    const QVariantList before = layout(plain);
-    ASSERT_EQ(before.size(), 3);
-    ASSERT_TRUE(before[1].toBool());
-    EXPECT_NE(before[0].toString(), QStringLiteral("hidden"));
-    EXPECT_GT(before[2].toInt(), 0);
-
     NewsPane pane;
     pane.resize(264, 248);
     pane.show();
@@ -76,8 +67,17 @@ TEST_F(NewsPaneTest, LongPageShowsNoScrollBar)
     EXPECT_TRUE(pane.is_loading());
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_FALSE(pane.is_loading());
+    // Loading alone hides nothing (the start-up and the hourly reload).
+    ui::wait_until([] { return false; }, 20, 300);
+    const QVariantList before = layout(pane);
+    ASSERT_EQ(before.size(), 3);
+    ASSERT_TRUE(before[1].toBool());
+    EXPECT_NE(before[0].toString(), QStringLiteral("hidden"));
+    EXPECT_GT(before[2].toInt(), 0);
+
+    // What a sign-in does once the pane has loaded.
+    account::hide_pane_scroll_bars(&pane);
     QVariantList after;
-    // The rule is added by a script run after the load: give it its turn.
     ASSERT_TRUE(ui::wait_until(
         [&] {
             after = layout(pane);
@@ -87,6 +87,66 @@ TEST_F(NewsPaneTest, LongPageShowsNoScrollBar)
     EXPECT_TRUE(after[1].toBool());
     EXPECT_EQ(after[2].toInt(), 0);
     EXPECT_EQ(pane.objectName(), QStringLiteral("超文本浏览框1"));
+}
+
+TEST_F(NewsPaneTest, RightClickShowsTheEnginesMenu)
+{
+    NewsPane pane;
+    pane.resize(264, 248);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QSignalSpy loaded(&pane, &NewsPane::page_loaded);
+    pane.show_page(url("/long"));
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_NE(pane.contextMenuPolicy(), Qt::NoContextMenu);
+    const auto menu_visible = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(widget) && widget->isVisible())
+                return true;
+        return false;
+    };
+    // A click that comes before the page's surface takes input is lost:
+    // click again until the page answers.
+    QWidget* surface = pane.focusProxy() ? pane.focusProxy() : &pane;
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
+        shown = ui::wait_until(menu_visible, 10, 2000);
+    }
+    ASSERT_TRUE(shown);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(widget))
+            widget->close();
+}
+
+TEST_F(NewsPaneTest, NewsForANewWindowOpensInTheDesktopBrowser)
+{
+    const std::string item = "http://" + m_server.host() + "/news/1.html";
+    m_server.reply("/links", "<html><body>"
+                             "<a id='web' target='_blank' href='" + item + "'>服务动态</a>"
+                             "<a id='file' target='_blank' href='file:///etc/passwd'>本机文件</a>"
+                             "<a id='here' href='/long'>本窗口</a>"
+                             "</body></html>");
+    std::vector<QString> opened;
+    ui::set_open_url_handler([&opened](const QString& address) {
+        opened.push_back(address);
+        return true;
+    });
+    NewsPane pane;
+    pane.resize(264, 248);
+    pane.show();
+    QSignalSpy loaded(&pane, &NewsPane::page_loaded);
+    pane.show_page(url("/links"));
+    ASSERT_TRUE(loaded.wait(20000));
+
+    for (const char* id : {"file", "web"})
+        pane.page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    ASSERT_TRUE(ui::wait_until([&] { return !opened.empty(); }, 20, 10000));
+    ui::wait_until([] { return false; }, 20, 300);
+    ui::set_open_url_handler({});
+    EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(item)});
+    // The pane stays on its page.
+    EXPECT_EQ(pane.url(), QUrl(url("/links")));
 }
 
 TEST_F(NewsPaneTest, ContinuesOnceLoadedOrAtTheLimit)

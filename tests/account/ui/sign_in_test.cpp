@@ -1,5 +1,6 @@
 #include "account/ui/session_fixture.h"
 
+#include "client/account/ui/news_pane.h"
 #include "client/settings/credentials.h"
 #include "client/ui/browser_agent.h"
 #include "client/web/ui/cookie_mirror.h"
@@ -7,9 +8,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <QWebEngineProfile>
 
 #include <algorithm>
+#include <optional>
 #include <QToolButton>
 
 namespace {
@@ -251,6 +254,56 @@ TEST_F(SignInTest, RegisterAndSiteLinksOpenTheDefaultBrowser)
     EXPECT_EQ(m_opened[1], site);
     EXPECT_EQ(m_opened[2], site);
     EXPECT_EQ(find("透明标签_域名")->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(SignInTest, AccountTextsShowNoMarkupAndOnlyWebAddressesOpen)
+{
+    const std::string name = "<b>青禾</b><img src=x>";
+    ASSERT_TRUE(m_sim.set_scenario("customer", {}, {{"web_name", name}, {"site_url", "file:\\/\\/\\/etc\\/passwd"}}));
+    ASSERT_TRUE(sign_in());
+    ASSERT_EQ(record().web_name, name);
+    ASSERT_EQ(record().site_url, "file:///etc/passwd");
+    for (const char* label : {"透明标签_公司名称", "透明标签_用户名", "透明标签_网站名称", "透明标签_域名",
+                              "透明标签_登录成功"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(find<QLabel>(label)->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(text("透明标签_公司名称").toStdString(), name);
+    EXPECT_EQ(text("透明标签_网站名称").toStdString(), "网站名称：" + name);
+    // The tooltip reads as the name itself, tags and all.
+    QTextDocument tooltip;
+    tooltip.setHtml(find("透明标签_公司名称")->toolTip());
+    EXPECT_EQ(tooltip.toPlainText().toStdString(), name);
+
+    QTest::mouseClick(find("透明标签_公司名称"), Qt::LeftButton);
+    QTest::mouseClick(find("透明标签_域名"), Qt::LeftButton);
+    EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(SignInTest, NewsPaneScrollBarsGoWithTheSignInOnly)
+{
+    const auto overflow = [this] {
+        std::optional<QString> value;
+        panel()->news()->page()->runJavaScript(
+            QStringLiteral("getComputedStyle(document.documentElement).overflow"),
+            [&value](const QVariant& v) { value = v.toString(); });
+        ui::wait_until([&value] { return value.has_value(); }, 10, 10000);
+        return value.value_or(QStringLiteral("<no answer>"));
+    };
+    bool loaded = false;
+    controller()->show_news_and_wait([&loaded] { loaded = true; });
+    ASSERT_TRUE(ui::wait_until([&loaded] { return loaded; }, 10, 30000));
+    EXPECT_NE(overflow(), QStringLiteral("hidden"));
+
+    ASSERT_TRUE(sign_in());
+    EXPECT_EQ(overflow(), QStringLiteral("hidden"));
+
+    // The hourly reload shows the account server's news as it comes.
+    QSignalSpy reloaded(panel()->news(), &account::NewsPane::page_loaded);
+    controller()->reload_news_hourly();
+    ASSERT_TRUE(reloaded.wait(30000));
+    ui::wait_until([] { return false; }, 20, 300);
+    EXPECT_NE(overflow(), QStringLiteral("hidden"));
 }
 
 TEST_F(SignInTest, RefreshFromAPageKeepsFlagAndSettings)

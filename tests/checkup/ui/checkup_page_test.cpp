@@ -194,6 +194,49 @@ TEST_F(CheckupPageTest, SecondCheckUpRevealsTheKeptValuesWithoutRequests)
     EXPECT_EQ(m_server.targets().size(), 6u);
 }
 
+TEST_F(CheckupPageTest, AnotherAccountStartsFromAnEmptyRecord)
+{
+    m_session->record().site_url = "http://www.first.cn";
+    ASSERT_NO_FATAL_FAILURE(start_check_up());
+    ASSERT_NO_FATAL_FAILURE(reveal_to_end());
+    EXPECT_EQ(m_page->record().created, "2010-05-10");
+    click("按钮_完成");
+
+    // Signed out and in again as the same account: the values stay.
+    m_server.set_pages(StatsServer::Whois, {{200, checkup_test::whois_page("2018-01-02", "2028-01-02")}});
+    click("按钮_立即体检");
+    control<QTimer>("体验轮询")->stop();
+    ASSERT_NO_FATAL_FAILURE(reveal_to_end(kept_on_rerun()));
+    EXPECT_EQ(m_server.targets().size(), 6u);
+    EXPECT_EQ(text("标签_创建时间1"), QStringLiteral("2010-05-10"));
+    click("按钮_完成");
+
+    // Another customer: nothing of the first one is shown, the pages are
+    // fetched again.
+    m_session->record().site_url = "http://www.second.cn";
+    m_server.set_pages(StatsServer::Overview, {{404, ""}});
+    click("按钮_立即体检");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return position() > 0; }, kWaitMs));
+    control<QTimer>("体验轮询")->stop();
+    EXPECT_EQ(m_server.targets().size(), 12u);
+    ASSERT_NO_FATAL_FAILURE(reveal_to_end());
+    EXPECT_EQ(text("标签_创建时间1"), QStringLiteral("2018-01-02"));
+    EXPECT_EQ(text("标签_到期时间1"), QStringLiteral("2028-01-02"));
+    EXPECT_EQ(text("标签_站内链1"), QStringLiteral("获取失败"));
+    EXPECT_EQ(text("标签_备案信息1"), QStringLiteral("获取失败"));
+    EXPECT_EQ(m_page->record().outbound_links, "");
+}
+
+TEST_F(CheckupPageTest, ValueLabelsShowScrapedTextAsItIs)
+{
+    for (const char* name : {"标签_百度权重1", "标签_站内链1", "标签_反链1", "标签_出站链接1", "标签_收录情况1",
+                             "标签_域名IP1", "标签_域名年龄1", "标签_备案信息1", "标签_创建时间1",
+                             "标签_到期时间1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(control<QLabel>(name)->textFormat(), Qt::PlainText);
+    }
+}
+
 TEST_F(CheckupPageTest, CancelThenRestartFetchesAgainAndFillsOnlyEmptyFields)
 {
     m_server.set_pages(StatsServer::Whois, {{404, ""}});

@@ -7,6 +7,7 @@
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 
+#include "ranking/workbook_sheet.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -312,6 +316,17 @@ TEST_F(RankingPageTest, ExportWritesTheListAndSaysSoOnlyOnceWritten)
     pick(0, "导出查询结果");
     EXPECT_EQ(box_texts(), QStringList{QStringLiteral("导出成功")});
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "排名.xlsx"));
+    // The sheet holds the list's columns in their places, the running
+    // number left out.
+    const rankingtest::Sheet sheet = rankingtest::Sheet::read((dir.path() / "排名.xlsx").string());
+    const std::map<std::string, std::string> row = {{"A3", "水泵"},   {"B3", "第7个"},    {"C3", "第3页第4个"},
+                                                    {"D3", "-"},      {"E3", "查询失败"}, {"F3", "-"}};
+    for (const auto& [ref, text] : row) {
+        SCOPED_TRACE(ref);
+        ASSERT_TRUE(sheet.cells.count(ref));
+        EXPECT_EQ(sheet.cells.at(ref).text, text);
+    }
+    EXPECT_EQ(sheet.cells.count("G3"), 0u);
 
     // A folder that does not exist: told so, never "导出成功".
     boxes.clear();
@@ -320,6 +335,39 @@ TEST_F(RankingPageTest, ExportWritesTheListAndSaysSoOnlyOnceWritten)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("导出失败")));
     EXPECT_EQ(boxes[0].title, QStringLiteral("信息："));
+}
+
+TEST_F(RankingPageTest, ExportAsksBeforeReplacingAFileUnderTheCompletedName)
+{
+    testsupport::TempDir dir;
+    add_result({"1", "水泵", "第7个", "-", "-", "-", "-"});
+    const auto target = dir.path() / "排名.xlsx";
+    std::ofstream(target) << "earlier work";
+    const auto content = [&target] {
+        std::ifstream in(target);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    // Chosen without the extension: the dialog never saw 排名.xlsx.
+    save_answer = QString::fromStdString((dir.path() / "排名").string());
+    answers = {ui::Answer::No};
+    pick(0, "导出查询结果");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].buttons, ui::Buttons::YesNo);
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(target.string())));
+    EXPECT_EQ(content(), "earlier work");
+
+    boxes.clear();
+    answers = {ui::Answer::Yes};
+    pick(0, "导出查询结果");
+    EXPECT_EQ(box_texts(), (QStringList{boxes.at(0).text, QStringLiteral("导出成功")}));
+    EXPECT_EQ(rankingtest::Sheet::read(target.string()).cells.at("A3").text, "水泵");
+
+    // Chosen with it: the dialog has asked already.
+    boxes.clear();
+    save_answer = QString::fromStdString(target.string());
+    pick(0, "导出查询结果");
+    EXPECT_EQ(box_texts(), QStringList{QStringLiteral("导出成功")});
 }
 
 TEST_F(RankingPageTest, MarketingWorkRefreshesTheAccountAndOffersItsKeywords)

@@ -5,7 +5,14 @@
 #include "support/sim_process.h"
 
 #include <QCryptographicHash>
+#include <QLocalServer>
 #include <QProcess>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +115,74 @@ TEST_F(SingleInstanceTest, ClientsOfDifferentConfigFoldersDoNotMeet)
     QObject::connect(&mine, &shell::SingleInstance::show_requested, [&asked](quint32 id) { asked = id; });
     EXPECT_TRUE(shell::SingleInstance(m_config_dir).ask_to_show(0));
     EXPECT_TRUE(ui::wait_until([&asked] { return asked == 0; }, 10, 5000));
+}
+
+TEST_F(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanEnter)
+{
+    const QString path = shell::SingleInstance::socket_path(m_config_dir);
+    ASSERT_FALSE(path.isEmpty());
+    shell::SingleInstance mine(m_config_dir);
+    ASSERT_TRUE(mine.listen());
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::getuid());
+    struct stat socket_file {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &socket_file), 0);
+    EXPECT_TRUE(S_ISSOCK(socket_file.st_mode));
+}
+
+TEST_F(SingleInstanceTest, ANameTakenInTheAbstractNamespaceDoesNotStopTheClient)
+{
+    // Where the name used to live, open to every local user.
+    const QByteArray folder = QDir::cleanPath(QDir(m_config_dir).absolutePath()).toUtf8();
+    const QString abstract_name =
+        QStringLiteral("varnel-") +
+        QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
+    QLocalServer squatter;
+    squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    ASSERT_TRUE(squatter.listen(abstract_name));
+
+    shell::SingleInstance mine(m_config_dir);
+    EXPECT_FALSE(mine.another_is_running());
+    EXPECT_TRUE(mine.listen());
+    EXPECT_TRUE(shell::SingleInstance(m_config_dir).another_is_running());
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByACrashedClientIsReplacedAndOtherFilesAreNot)
+{
+    const QString path = shell::SingleInstance::socket_path(m_config_dir);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        // Bound and closed without removing the file, as a crash leaves it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        ASSERT_LT(static_cast<std::size_t>(native.size()), sizeof where.sun_path);
+        std::memcpy(where.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+        ::close(fd);
+    }
+    {
+        shell::SingleInstance mine(m_config_dir);
+        EXPECT_FALSE(mine.another_is_running());
+        ASSERT_TRUE(mine.listen());
+        EXPECT_TRUE(shell::SingleInstance(m_config_dir).another_is_running());
+    }
+    // A clean end takes the socket with it.
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // A plain file under the name is not ours to remove.
+    QFile plain(path);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("not a socket");
+    plain.close();
+    shell::SingleInstance blocked(m_config_dir);
+    EXPECT_FALSE(blocked.listen());
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    QFile::remove(path);
 }
 
 }  // namespace

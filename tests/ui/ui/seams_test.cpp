@@ -1,5 +1,8 @@
 #include "client/ui/seams.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -56,6 +59,64 @@ TEST_F(SeamsTest, OpenUrlAndSaveFileGoThroughTheirHandlers)
     EXPECT_EQ(opened, QStringLiteral("http://127.0.0.1:1/"));
     EXPECT_EQ(ui::save_file_name(nullptr, QStringLiteral("导出"), QStringLiteral("a.xlsx"), {}),
               QStringLiteral("/tmp/a.xlsx"));
+}
+
+TEST_F(SeamsTest, OnlyWebAddressesReachTheDesktopOpener)
+{
+    std::vector<QString> opened;
+    ui::set_open_url_handler([&opened](const QString& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const struct {
+        const char* address;
+        bool passes;
+    } cases[] = {
+        {"http://www.qinghe-garden.cn", true},
+        {"https://www.qinghe-garden.cn/news/1.html?a=1#top", true},
+        {"HTTP://WWW.EXAMPLE.CN/", true},
+        {"http://127.0.0.1:8080/s?wd=%61", true},
+        {"  http://padded.example/  ", true},
+        {"file:///etc/passwd", false},
+        {"/etc/passwd", false},
+        {"www.qinghe-garden.cn", false},
+        {"relative/path.html", false},
+        {"javascript:alert(1)", false},
+        {"mailto:service@qinghe-garden.cn", false},
+        {"ftp://files.example/a.zip", false},
+        {"smb://server/share", false},
+        {"data:text/html,<b>x</b>", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        opened.clear();
+        EXPECT_EQ(ui::open_url(QString::fromUtf8(c.address)), c.passes);
+        EXPECT_EQ(opened.size(), c.passes ? 1u : 0u);
+    }
+}
+
+TEST_F(SeamsTest, TheSaveDialogCompletesANameWithItsDefaultSuffix)
+{
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The user types a bare name and presses Save.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->selectFile(QStringLiteral("排名"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        answered = true;
+    });
+    const QString chosen = ui::save_file_name(nullptr, QStringLiteral("导出查询结果"),
+                                              dir.filePath(QStringLiteral("关键词排名.xlsx")),
+                                              QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("排名.xlsx")));
 }
 
 TEST_F(SeamsTest, RandomIntegersStayInTheirRangeAndReachBothEnds)

@@ -171,6 +171,26 @@ TEST_F(PublishingPage, ListLoadsOnceUntilRefreshed)
     EXPECT_EQ(list()->topLevelItem(0)->checkState(0), Qt::Unchecked);
 }
 
+TEST_F(PublishingPage, RefreshWhileASecondVisitReloadsKeepsTheButtonsDisabledUntilAllArrived)
+{
+    ASSERT_TRUE(open("按钮_信息发布"));
+    // The second visit reloads the page beside the list, slowly.
+    ASSERT_TRUE(s_sim->set_scenario("slow", "service_site", {{"ms", "2500"}}));
+    control<QPushButton>("按钮_信息发布")->click();
+    ASSERT_FALSE(buttons_enabled());
+    ASSERT_TRUE(s_sim->set_scenario("platform_count", "account_server", {{"count", "2"}}));
+    control<QPushButton>("按钮_刷新")->click();
+    ui::wait_until([] { return false; }, 20, 300);
+    EXPECT_FALSE(buttons_enabled());
+    EXPECT_TRUE(control("透明标签_载入提示")->isVisible());
+
+    ASSERT_TRUE(ui::wait_until([&] { return buttons_enabled(); }, 20, 30000));
+    EXPECT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_EQ(requests("account_server", kPlatformList).size(), 2u);
+    EXPECT_FALSE(control("透明标签_载入提示")->isVisible());
+    EXPECT_TRUE(list()->isVisible());
+}
+
 TEST_F(PublishingPage, ReplyThatIsNoJsonGivesAnEmptyList)
 {
     ASSERT_TRUE(s_sim->set_scenario("not_json", "account_server"));

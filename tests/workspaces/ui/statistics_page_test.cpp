@@ -1,4 +1,6 @@
 #include "workspaces/ui/signed_in_window.h"
+#include "workspaces/local_site.h"
+#include "client/workspaces/ui/statistics_page.h"
 
 #include "client/workspaces/ui/browser_document_helper.h"
 #include "client/workspaces/workspace_addresses.h"
@@ -6,6 +8,9 @@
 #include <QLabel>
 #include <QWebEngineView>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -81,6 +86,72 @@ TEST_F(StatisticsPage, PageWithAVerificationNumberIsFilledButNotSubmitted)
     helper.find_text_input(QStringLiteral("password"), 0, [&](const auto& element) { password = element; });
     ASSERT_TRUE(ui::wait_until([&] { return password.has_value(); }, 10, 10000));
     EXPECT_EQ(password->value, QString::fromStdString(record().stat_key));
+}
+
+TEST_F(StatisticsPage, AnAddressWithoutSchemeIsOpenedAsHttp)
+{
+    std::string& address = session().record().stat_cnzz;
+    ASSERT_EQ(address.rfind("http://", 0), 0u);
+    address.erase(0, 7);
+    control<QPushButton>("按钮_查询统计")->click();
+    ASSERT_TRUE(ui::wait_until([&] { return buttons_enabled(); }, 20, 30000));
+    EXPECT_EQ(stat_requests("GET").size(), 1u);
+    EXPECT_EQ(stat_requests("POST").size(), 1u);
+}
+
+// A page whose scripts stop answering while the sign-in talks to it: it
+// blocks on a request that is answered only when the test ends.
+class StatisticsPageThatHangs : public StatisticsPage {
+protected:
+    void SetUp() override
+    {
+        StatisticsPage::SetUp();
+        m_site.server().Get("/stat", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body><input type='password' name='password'>"
+                                 "<script>setTimeout(function () {"
+                                 "  var wait = new XMLHttpRequest();"
+                                 "  wait.open('GET', '/hold', false);"
+                                 "  wait.send();"
+                                 "}, 500);</script></body></html>",
+                                 "text/html; charset=utf-8");
+        });
+        m_site.server().Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock lock(m_mutex);
+            m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_release; });
+            response.set_content("late", "text/plain");
+        });
+        m_site.start();
+    }
+    void TearDown() override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+        StatisticsPage::TearDown();
+        m_site.stop();
+    }
+
+    testsupport::LocalSite m_site;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_release = false;
+};
+
+TEST_F(StatisticsPageThatHangs, TheFeatureButtonsComeBackAtTheLimit)
+{
+    auto* page = window().findChild<workspaces::StatisticsPage*>(QStringLiteral("StatisticsPage"));
+    ASSERT_NE(page, nullptr);
+    page->set_sign_in_limit_ms(6000);
+    session().record().stat_cnzz = m_site.base() + "/stat";
+    control<QPushButton>("按钮_查询统计")->click();
+    EXPECT_FALSE(buttons_enabled());
+    ASSERT_TRUE(ui::wait_until([&] { return buttons_enabled(); }, 20, 20000));
+    EXPECT_TRUE(control("互联网浏览器1")->isVisible());
+    EXPECT_FALSE(control("透明标签_载入中1")->isVisible());
+    EXPECT_FALSE(control("图片框7")->isVisible());
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 }  // namespace
