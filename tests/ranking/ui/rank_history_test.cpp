@@ -8,7 +8,7 @@
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
 
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_sheet.h"
 
@@ -37,23 +37,16 @@ namespace {
 namespace fs = std::filesystem;
 using history::Check;
 using ranking::Engine;
-using testsupport::SimProcess;
 
 constexpr std::int64_t kDay = 24 * 3600 * 1000LL;
 
-class RankHistoryTest : public ::testing::Test {
+class RankHistoryTest : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new SimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
             boxes.push_back(box);
             return ui::Answer::Ok;
@@ -77,7 +70,7 @@ protected:
         page.reset();
         ui::set_message_box_handler({});
         ui::set_save_file_handler({});
-        sim->reset_scenarios();
+        SimSuite::TearDown();
     }
 
     void make_page()
@@ -155,7 +148,6 @@ protected:
         return page->findChild<QDialog*>(QStringLiteral("排名走势"));
     }
 
-    static SimProcess* sim;
     testsupport::TempDir config;
     ui::AppContext context;
     ui::SessionEvents events;
@@ -165,8 +157,6 @@ protected:
     QStringList suggested_names;
     QString save_answer;
 };
-
-SimProcess* RankHistoryTest::sim = nullptr;
 
 TEST_F(RankHistoryTest, TheTrendEntryFollowsThePartsEntriesAndNeedsAKeyword)
 {
