@@ -176,6 +176,26 @@ ranking::RankState state_of(const std::string& key)
     return ranking::RankState::NotQueried;
 }
 
+int engine_code(ranking::Engine engine)
+{
+    switch (engine) {
+    case ranking::Engine::Baidu: return 1;
+    case ranking::Engine::So360: return 2;
+    case ranking::Engine::Sogou: return 3;
+    }
+    return 0;
+}
+
+std::optional<ranking::Engine> engine_of_code(std::int64_t code)
+{
+    switch (code) {
+    case 1: return ranking::Engine::Baidu;
+    case 2: return ranking::Engine::So360;
+    case 3: return ranking::Engine::Sogou;
+    default: return std::nullopt;
+    }
+}
+
 constexpr const char* kColumns =
     "checked_at, user_name, site, keyword, engine, rank_text, position, state, address";
 
@@ -186,7 +206,7 @@ bool read_check(const Statement& row, Check* check)
     check->user = row.column_text(1);
     check->site = row.column_text(2);
     check->keyword = row.column_text(3);
-    const std::optional<ranking::Engine> engine = ranking::engine_from_key(row.column_text(4));
+    const std::optional<ranking::Engine> engine = engine_of_code(row.column_integer(4));
     check->rank_text = row.column_text(5);
     check->position = row.column_optional_int(6);
     check->state = state_of(row.column_text(7));
@@ -204,17 +224,23 @@ bool insert_checks(SqliteDb& db, const std::vector<Check>& checks)
     if (!insert.ok())
         return false;
     for (const Check& check : checks) {
-        insert.reset();
-        insert.bind(1, check.time_ms);
-        insert.bind(2, std::string_view(check.user));
-        insert.bind(3, std::string_view(check.site));
-        insert.bind(4, std::string_view(check.keyword));
-        insert.bind(5, ranking::engine_key(check.engine));
-        insert.bind(6, std::string_view(check.rank_text));
-        insert.bind(7, check.position);
-        insert.bind(8, std::string_view(state_key(check.state)));
-        insert.bind(9, std::string_view(check.address));
-        if (insert.step() != SQLITE_DONE)
+        // Two checks of a keyword on an engine in the same millisecond (two
+        // programs at once) are both kept, the second a millisecond later.
+        int code = SQLITE_CONSTRAINT_PRIMARYKEY;
+        for (int later = 0; code == SQLITE_CONSTRAINT_PRIMARYKEY && later < 100; ++later) {
+            insert.reset();
+            insert.bind(1, check.time_ms + later);
+            insert.bind(2, std::string_view(check.user));
+            insert.bind(3, std::string_view(check.site));
+            insert.bind(4, std::string_view(check.keyword));
+            insert.bind(5, std::int64_t{engine_code(check.engine)});
+            insert.bind(6, std::string_view(check.rank_text));
+            insert.bind(7, check.position);
+            insert.bind(8, std::string_view(state_key(check.state)));
+            insert.bind(9, std::string_view(check.address));
+            code = insert.step();
+        }
+        if (code != SQLITE_DONE)
             return false;
     }
     return true;
@@ -291,7 +317,7 @@ std::vector<Check> HistoryStore::keyword_history(const std::string& user, const 
     std::vector<Check> checks;
     Statement query(*m_db, std::string("SELECT ") + kColumns +
                                " FROM checks WHERE user_name = ? AND site = ? AND keyword = ?"
-                               " ORDER BY checked_at, id");
+                               " ORDER BY checked_at, engine");
     if (!query.ok()) {
         if (error)
             *error = m_db->message();
@@ -321,14 +347,14 @@ std::optional<Check> HistoryStore::last_result_before(const std::string& user,
     Statement query(*m_db, std::string("SELECT ") + kColumns +
                                " FROM checks WHERE user_name = ? AND site = ? AND keyword = ?"
                                " AND checked_at < ? AND engine = ? AND state <> 'failed'"
-                               " ORDER BY checked_at DESC, id DESC LIMIT 1");
+                               " ORDER BY checked_at DESC LIMIT 1");
     if (!query.ok())
         return std::nullopt;
     query.bind(1, std::string_view(user));
     query.bind(2, std::string_view(site));
     query.bind(3, std::string_view(keyword));
     query.bind(4, before_ms);
-    query.bind(5, ranking::engine_key(engine));
+    query.bind(5, std::int64_t{engine_code(engine)});
     if (query.step() != SQLITE_ROW)
         return std::nullopt;
     Check check;

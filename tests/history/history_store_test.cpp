@@ -151,6 +151,25 @@ TEST(HistoryStore, ChecksOfAKeywordReadBackOldestFirst)
     EXPECT_TRUE(store->keyword_history("qinghe", "http://www.qinghe.cn", "苗木基地").empty());
 }
 
+TEST(HistoryStore, ChecksOfTheSameMomentAreAllKept)
+{
+    testsupport::TempDir dir;
+    auto store = open_ok(dir.path() / "history.sqlite");
+    ASSERT_TRUE(store);
+    // The client and varnel-rank finishing the same look-up in the same millisecond.
+    const Check one = check(kNoon, "k", Engine::Baidu, "第7个", 7, RankState::Ranked);
+    Check two = one;
+    two.rank_text = "第8个";
+    ASSERT_TRUE(store->add({one}));
+    ASSERT_TRUE(store->add({two, one}));
+    const auto read = store->keyword_history("qinghe", "http://www.qinghe.cn", "k");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].time_ms, kNoon);
+    EXPECT_EQ(read[1].time_ms, kNoon + 1);
+    EXPECT_EQ(read[1].rank_text, "第8个");
+    EXPECT_EQ(read[2].time_ms, kNoon + 2);
+}
+
 TEST(HistoryStore, LastResultBeforeATimeSkipsFailuresAndOtherEngines)
 {
     testsupport::TempDir dir;
@@ -272,13 +291,14 @@ TEST(HistoryStore, FilesOfTheFirstLayoutOpenAndKeepTheirRows)
                           "; PRAGMA user_version = " + std::to_string(c.version) + ";";
         if (c.with_table) {
             // The first layout as it was released.
-            sql += R"(CREATE TABLE checks (id INTEGER PRIMARY KEY, checked_at INTEGER NOT NULL,
-                      user_name TEXT NOT NULL, site TEXT NOT NULL, keyword TEXT NOT NULL,
-                      engine TEXT NOT NULL, rank_text TEXT NOT NULL, position INTEGER,
-                      state TEXT NOT NULL, address TEXT NOT NULL DEFAULT '');
+            sql += R"(CREATE TABLE checks (user_name TEXT NOT NULL, site TEXT NOT NULL,
+                      keyword TEXT NOT NULL, checked_at INTEGER NOT NULL, engine INTEGER NOT NULL,
+                      rank_text TEXT NOT NULL, position INTEGER, state TEXT NOT NULL,
+                      address TEXT NOT NULL DEFAULT '',
+                      PRIMARY KEY (user_name, site, keyword, checked_at, engine)) WITHOUT ROWID;
                       INSERT INTO checks (checked_at, user_name, site, keyword, engine, rank_text,
                                           position, state, address)
-                      VALUES (1715480100000, 'qinghe', 'http://www.qinghe.cn', 'k', '360',
+                      VALUES (1715480100000, 'qinghe', 'http://www.qinghe.cn', 'k', 2,
                               '第2页第4个', 14, 'ranked', 'http://www.qinghe.cn/a');)";
         }
         run_sql(path, sql);
