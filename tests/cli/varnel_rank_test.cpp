@@ -45,8 +45,9 @@ public:
         int slave = -1;
         if (terminal) {
             m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
             if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
-                slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
+                slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
             m_reader = std::thread([this] {
                 char buffer[4096];
                 ssize_t n;
@@ -54,21 +55,26 @@ public:
                     m_terminal.append(buffer, static_cast<std::size_t>(n));
             });
         }
+        // Everything the child needs is made before the fork: after it, with
+        // the reader thread running, the child only calls what is safe there.
         std::vector<std::string> all = {VARNEL_RANK};
         all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = slave >= 0 ? slave : ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         m_pid = ::fork();
         if (m_pid == 0) {
-            const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = slave >= 0 ? slave : ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
             ::dup2(err, 2);
-            std::vector<char*> argv;
-            for (std::string& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        ::close(out);
+        if (err != slave)
+            ::close(err);
         if (slave >= 0)
             ::close(slave);
     }
