@@ -58,7 +58,7 @@ TEST(RankReport, JsonCarriesStatePositionAndAddress)
     EXPECT_EQ(second["360"].error(), simdjson::NO_SUCH_FIELD);
 }
 
-TEST(RankReport, WorkbookRowsHaveThePartsColumns)
+TEST(RankReport, WorkbookRowsHaveTheResultsExportsColumns)
 {
     const std::vector<ranking::ExportRow> rows = cli::report_workbook_rows(sample());
     ASSERT_EQ(rows.size(), 2u);

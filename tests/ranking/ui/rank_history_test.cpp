@@ -158,7 +158,7 @@ protected:
     QString save_answer;
 };
 
-TEST_F(RankHistoryTest, TheTrendEntryFollowsThePartsEntriesAndNeedsAKeyword)
+TEST_F(RankHistoryTest, TheTrendEntryFollowsTheMenusOwnEntriesAndNeedsAKeyword)
 {
     make_page();
     results()->addTopLevelItem(new QTreeWidgetItem(QStringList{
