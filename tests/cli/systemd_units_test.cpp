@@ -25,8 +25,7 @@ std::string read_text(const fs::path& path)
 
 fs::path units_dir()
 {
-    const char* source = std::getenv("VARNEL_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "packaging" / "systemd";
+    return VARNEL_UNITS_DIR;
 }
 
 TEST(SystemdUnits, TheTimerRunsDailyAtARandomisedTimeAndCatchesUp)
@@ -48,7 +47,9 @@ TEST(SystemdUnits, SystemdAcceptsThemWithoutAWarning)
     testsupport::TempDir dir;
     std::string service = read_text(units_dir() / "varnel-rank.service");
     const std::string exec = "%h/.local/share/varnel/varnel-rank";
-    service.replace(service.find(exec), exec.size(), VARNEL_RANK);
+    const std::size_t at = service.find(exec);
+    ASSERT_NE(at, std::string::npos) << service;
+    service.replace(at, exec.size(), VARNEL_RANK);
     std::ofstream(dir.path() / "varnel-rank.service") << service;
     fs::copy_file(units_dir() / "varnel-rank.timer", dir.path() / "varnel-rank.timer");
 
