@@ -2,7 +2,10 @@
 
 #include "simulator/template_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
+#include <mutex>
 
 namespace sim {
 namespace {
@@ -93,6 +96,28 @@ ResultItem customer_result(const SimWorld& world, const std::string& keyword)
     item.date = "2024-05-12";
     item.customer = true;
     return item;
+}
+
+std::size_t drifted_rank(std::size_t rank, std::size_t lookup, const std::string& engine)
+{
+    static constexpr int walk[] = {0, -2, 1, -3, 2, -1, 3, 1};
+    constexpr std::size_t steps = std::size(walk);
+    if (rank == 0)
+        return 0;
+    const std::size_t phase = engine == "baidu" ? 0 : engine == "so360" ? 3 : 6;
+    const long moved = static_cast<long>(rank) + walk[(lookup + phase) % steps];
+    return static_cast<std::size_t>(std::clamp(moved, 1L, 100L));
+}
+
+std::size_t lookup_number(const std::string& engine, const std::string& keyword, bool count)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::size_t> served;
+    std::lock_guard lock(mutex);
+    std::size_t& n = served[engine + '\n' + keyword];
+    if (!count)
+        return n == 0 ? 0 : n - 1;
+    return n++;
 }
 
 std::string host_tail(const std::string& host)

@@ -39,6 +39,14 @@ ResultItem filler_result(const SimWorld& world, const std::string& engine,
 // The demo customer's own result for `keyword`.
 ResultItem customer_result(const SimWorld& world, const std::string& keyword);
 
+// The "drift" scenario: the customer's place moves with every new look-up
+// of a keyword on an engine, along a fixed walk of a few places up and
+// down, so that a rank history has shape. Each engine walks from its own
+// point. A site that is not listed (rank 0) stays so.
+std::size_t drifted_rank(std::size_t rank, std::size_t lookup, const std::string& engine);
+// Look-ups of `keyword` on `engine` served so far; `count` adds this one.
+std::size_t lookup_number(const std::string& engine, const std::string& keyword, bool count);
+
 // Host of the customer's site without its first label ("0.0.1:8080" for
 // "127.0.0.1:8080"): the shortened address some engines display.
 std::string host_tail(const std::string& host);

@@ -11,14 +11,17 @@ namespace ranking {
 struct PageScan {
     std::size_t blocks = 0;  // result blocks the page held
     std::string rank;        // rank text of the first match, empty when none
+    std::string address;     // that match's address, as the page gave it
 };
 
 // Baidu: a matching block's " id" value gives 第<id>个; a match without an id
-// is passed over.
+// is passed over. The address kept is the display address that matched:
+// the block's own link only leads through the engine's redirect.
 PageScan scan_baidu_page(std::string_view page, std::string_view site_key);
-// 360 Search: the host of the result link matched; 第<page>页第<pos>个.
+// 360 Search: the host of the result link matched; 第<page>页第<pos>个. The
+// address kept is the link.
 PageScan scan_360_page(std::string_view page, std::string_view site_key, int page_number);
-// Sogou: the result link matched; 第<RANK + 1>个.
+// Sogou: the result link matched; 第<RANK + 1>个. The address kept is the link.
 PageScan scan_sogou_page(std::string_view page, std::string_view site_key);
 
 }  // namespace ranking

@@ -14,11 +14,16 @@ namespace {
 
 // A page that lists no result at all is a block page, a captcha or a
 // failure, not a ranking: say so rather than "not in the top 100".
-std::string verdict(const PageScan& scan)
+LookupResult verdict(const PageScan& scan)
 {
     if (!scan.rank.empty())
-        return scan.rank;
-    return std::string(scan.blocks == 0 ? kQueryFailed : kNotInTop100);
+        return {scan.rank, scan.address};
+    return {std::string(scan.blocks == 0 ? kQueryFailed : kNotInTop100), {}};
+}
+
+LookupResult failed()
+{
+    return {std::string(kQueryFailed), {}};
 }
 
 std::string fetch_text(const std::string& url, std::stop_token stop)
@@ -36,51 +41,69 @@ RankEngine::RankEngine(web::Endpoints endpoints, SharedText& psid)
 std::string RankEngine::rank_baidu(std::string_view keyword, std::string_view site_url,
                                    std::stop_token stop) const
 {
+    return look_up_baidu(keyword, site_url, std::move(stop)).rank;
+}
+
+std::string RankEngine::rank_360(std::string_view keyword, std::string_view site_url,
+                                 int last_page, std::stop_token stop) const
+{
+    return look_up_360(keyword, site_url, last_page, std::move(stop)).rank;
+}
+
+std::string RankEngine::rank_sogou(std::string_view keyword, std::string_view site_url,
+                                   std::stop_token stop) const
+{
+    return look_up_sogou(keyword, site_url, std::move(stop)).rank;
+}
+
+LookupResult RankEngine::look_up_baidu(std::string_view keyword, std::string_view site_url,
+                                       std::stop_token stop) const
+{
     const std::string url = baidu_query_url(m_endpoints.baidu, keyword);
     std::string page = fetch_text(url, stop);
     if (page.empty() && !stop.stop_requested())
         page = fetch_text(url, stop);
     if (page.empty())
-        return std::string(kQueryFailed);
+        return failed();
     return verdict(scan_baidu_page(page, baidu_site_key(site_url)));
 }
 
-std::string RankEngine::rank_360(std::string_view keyword, std::string_view site_url,
-                                 int last_page, std::stop_token stop) const
+LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view site_url,
+                                     int last_page, std::stop_token stop) const
 {
     const std::string key = so360_site_key(site_url);
     m_psid.set({});
     std::string psid;
     for (int page = 1; page <= last_page; ++page) {
         if (stop.stop_requested())
-            return std::string(kQueryFailed);
+            return failed();
         web::HttpRequest request;
         request.url = so360_query_url(m_endpoints.so360, keyword, page, psid);
         request.method = "GET";
         request.stop = stop;
         const std::string text = web::http_request_text(request);
         if (stop.stop_requested())
-            return std::string(kQueryFailed);
+            return failed();
         psid = web::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
         m_psid.set(psid);
         if (text.empty())
-            return std::string(kQueryFailed);
+            return failed();
         const PageScan scan = scan_360_page(text, key, page);
         if (!scan.rank.empty())
-            return scan.rank;
+            return {scan.rank, scan.address};
         // Later pages may run out of results; only the first must have some.
         if (page == 1 && scan.blocks == 0)
-            return std::string(kQueryFailed);
+            return failed();
     }
-    return std::string(kNotInTop100);
+    return {std::string(kNotInTop100), {}};
 }
 
-std::string RankEngine::rank_sogou(std::string_view keyword, std::string_view site_url,
-                                   std::stop_token stop) const
+LookupResult RankEngine::look_up_sogou(std::string_view keyword, std::string_view site_url,
+                                       std::stop_token stop) const
 {
     const std::string page = fetch_text(sogou_query_url(m_endpoints.sogou, keyword), stop);
     if (page.empty())
-        return std::string(kQueryFailed);
+        return failed();
     return verdict(scan_sogou_page(page, sogou_site_key(site_url)));
 }
 

@@ -3,6 +3,7 @@
 // Each blocks its thread for its requests; a stop request ends it promptly
 // (its result is then meaningless and is not written anywhere).
 
+#include "client/ranking/lookup.h"
 #include "client/ranking/shared_text.h"
 #include "client/web/endpoints.h"
 
@@ -27,6 +28,14 @@ public:
     // One page of 100 results through fetch_page.
     std::string rank_sogou(std::string_view keyword, std::string_view site_url,
                            std::stop_token stop = {}) const;
+
+    // The same look-ups, with the address of the result that matched.
+    LookupResult look_up_baidu(std::string_view keyword, std::string_view site_url,
+                               std::stop_token stop = {}) const;
+    LookupResult look_up_360(std::string_view keyword, std::string_view site_url, int last_page,
+                             std::stop_token stop = {}) const;
+    LookupResult look_up_sogou(std::string_view keyword, std::string_view site_url,
+                               std::stop_token stop = {}) const;
 
     const web::Endpoints& endpoints() const { return m_endpoints; }
 

@@ -1,13 +1,69 @@
 #include "client/ranking/rank_search.h"
 
+#include "client/ranking/lookup.h"
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_text.h"
 #include "client/ranking/search_selection.h"
 
 namespace ranking {
 
+namespace {
+
+int column_of(Engine engine)
+{
+    switch (engine) {
+    case Engine::Baidu: return kColumnBaidu;
+    case Engine::So360: return kColumn360;
+    case Engine::Sogou: return kColumnSogou;
+    }
+    return kColumnBaidu;
+}
+
+LookupResult look_up(const RankEngine& engine, Engine which, const std::string& keyword,
+                     const std::string& site_url, std::stop_token stop)
+{
+    switch (which) {
+    case Engine::Baidu: return engine.look_up_baidu(keyword, site_url, stop);
+    case Engine::So360: return engine.look_up_360(keyword, site_url, kLast360Page, stop);
+    case Engine::Sogou: return engine.look_up_sogou(keyword, site_url, stop);
+    }
+    return {};
+}
+
+// Hands a keyword's finished look-ups on as one group, however its row ends.
+class KeywordGroup {
+public:
+    KeywordGroup(LookupRecorder* recorder, const std::string& keyword)
+        : m_recorder(recorder), m_keyword(keyword)
+    {
+    }
+    ~KeywordGroup()
+    {
+        if (m_recorder && m_any)
+            m_recorder->keyword_done(m_keyword);
+    }
+    KeywordGroup(const KeywordGroup&) = delete;
+    KeywordGroup& operator=(const KeywordGroup&) = delete;
+
+    void add(Engine engine, const LookupResult& result)
+    {
+        if (!m_recorder)
+            return;
+        m_recorder->record({m_keyword, engine, result});
+        m_any = true;
+    }
+
+private:
+    LookupRecorder* m_recorder;
+    const std::string& m_keyword;
+    bool m_any = false;
+};
+
+}  // namespace
+
 void rank_search(const SearchSelection& selection, const std::string& site_url,
-                 const RankEngine& engine, SearchSink& sink, std::stop_token stop)
+                 const RankEngine& engine, SearchSink& sink, std::stop_token stop,
+                 LookupRecorder* recorder)
 {
     const std::string not_queried(kNotQueried);
     if (stop.stop_requested())
@@ -27,6 +83,7 @@ void rank_search(const SearchSelection& selection, const std::string& site_url,
         const int result_row = number - 1;
         const std::string& keyword = row->keyword;
         sink.add_row(number, keyword);
+        KeywordGroup group(recorder, keyword);
 
         // Each column goes out as soon as it is known; nothing after a stop.
         auto write = [&](int column, const std::string& text) {
@@ -35,19 +92,23 @@ void rank_search(const SearchSelection& selection, const std::string& site_url,
             sink.set_cell(result_row, column, text);
             return true;
         };
-        if (!write(kColumnBaidu, selection.engine(Engine::Baidu)
-                                     ? engine.rank_baidu(keyword, site_url, stop)
-                                     : not_queried))
+        auto engine_column = [&](Engine which) {
+            if (!selection.engine(which))
+                return write(column_of(which), not_queried);
+            const LookupResult result = look_up(engine, which, keyword, site_url, stop);
+            // A look-up cut short by the stop has no result worth keeping.
+            if (stop.stop_requested())
+                return false;
+            group.add(which, result);
+            return write(column_of(which), result.rank);
+        };
+        if (!engine_column(Engine::Baidu))
             return;
-        if (!write(kColumn360, selection.engine(Engine::So360)
-                                   ? engine.rank_360(keyword, site_url, kLast360Page, stop)
-                                   : not_queried))
+        if (!engine_column(Engine::So360))
             return;
         if (!write(kColumnGoogle, not_queried))
             return;
-        if (!write(kColumnSogou, selection.engine(Engine::Sogou)
-                                     ? engine.rank_sogou(keyword, site_url, stop)
-                                     : not_queried))
+        if (!engine_column(Engine::Sogou))
             return;
         if (!write(kColumnBing, not_queried))
             return;

@@ -7,6 +7,7 @@
 
 namespace ranking {
 
+class LookupRecorder;
 class RankEngine;
 class SearchSelection;
 
@@ -41,8 +42,10 @@ public:
 // Takes the chosen count once, walks the keyword rows (reading each row's
 // flag and the engine ticks as it reaches them) and stops after the row
 // numbered with that count or at the end of the list. A stop request ends
-// it before its next write.
+// it before its next write. Every look-up that finished goes to `recorder`
+// (when given), a stopped job's included; the one a stop cut short does not.
 void rank_search(const SearchSelection& selection, const std::string& site_url,
-                 const RankEngine& engine, SearchSink& sink, std::stop_token stop);
+                 const RankEngine& engine, SearchSink& sink, std::stop_token stop,
+                 LookupRecorder* recorder = nullptr);
 
 }  // namespace ranking

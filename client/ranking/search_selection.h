@@ -3,6 +3,8 @@
 // chosen flags and the three engine ticks. The page keeps it in step with
 // its controls; the job reads it live from its worker. Thread-safe.
 
+#include "client/ranking/engine_id.h"
+
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace ranking {
-
-enum class Engine { Baidu, So360, Sogou };
 
 struct KeywordRow {
     std::string keyword;

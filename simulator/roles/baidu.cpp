@@ -47,7 +47,9 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
         ctx.html(res, world.page("baidu/captcha.html"));
         return;
     }
-    const RankRule rule = find_rank_rule(world, "baidu", keyword, false);
+    RankRule rule = find_rank_rule(world, "baidu", keyword, false);
+    if (ctx.scenario("drift"))
+        rule.rank = drifted_rank(rule.rank, lookup_number("baidu", keyword, true), "baidu");
     const std::size_t count = results_per_page(req);
     std::string blocks;
     if (rule.flags.count("blank_first"))

@@ -61,7 +61,15 @@ void serve_so360_page(RoleContext& ctx, const httplib::Request& req, httplib::Re
         ctx.html(res, world.page("so360/no_results.html", values));
         return;
     }
-    const RankRule rule = find_rank_rule(world, "so360", keyword, true);
+    RankRule rule = find_rank_rule(world, "so360", keyword, true);
+    if (ctx.scenario("drift") && rule.page > 0) {
+        // A look-up starts on page 1; its later pages show the same order.
+        const bool counts = ctx.name() == "so360" && page == 1;
+        const std::size_t overall = drifted_rank((rule.page - 1) * per_page + rule.rank,
+                                                 lookup_number("so360", keyword, counts), "so360");
+        rule.page = (overall - 1) / per_page + 1;
+        rule.rank = (overall - 1) % per_page + 1;
+    }
     std::string results;
     for (std::size_t pos = 1; pos <= per_page; ++pos) {
         const std::size_t index = (page - 1) * per_page + pos;

@@ -31,7 +31,9 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
         ctx.html(res, world.page("sogou/antispider.html"));
         return;
     }
-    const RankRule rule = find_rank_rule(world, "sogou", keyword, false);
+    RankRule rule = find_rank_rule(world, "sogou", keyword, false);
+    if (ctx.scenario("drift"))
+        rule.rank = drifted_rank(rule.rank, lookup_number("sogou", keyword, true), "sogou");
     const std::size_t count = result_count(req);
     std::string blocks;
     for (std::size_t i = 1; i <= count; ++i) {

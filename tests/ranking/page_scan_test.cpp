@@ -111,6 +111,35 @@ TEST(SogouPageScan, ReportsRankPlusOne)
     }
 }
 
+// The address kept with a match is what a reader would copy: tags dropped,
+// entities decoded; nothing without a match.
+TEST(PageScanAddress, TheMatchingResultsAddressIsKept)
+{
+    const std::string site = "http://www.acme-pumps.cn";
+    struct Case {
+        const char* name;
+        PageScan scan;
+        std::string address;
+    } const cases[] = {
+        {"Baidu: the display address that matched",
+         ranking::scan_baidu_page(baidu_block(R"(" id="3")", "www.acme-pumps.cn/<b>pumps</b>/a.html "),
+                                  ranking::baidu_site_key(site)),
+         "www.acme-pumps.cn/pumps/a.html"},
+        {"360: the link", ranking::scan_360_page(so360_result("http://www.acme-pumps.cn/p?a=1&amp;b=2", 4),
+                                                 ranking::so360_site_key(site), 1),
+         "http://www.acme-pumps.cn/p?a=1&b=2"},
+        {"Sogou: the link", ranking::scan_sogou_page(sogou_block("RANK:4", "http://www.acme-pumps.cn/a.html"),
+                                                     ranking::sogou_site_key(site)),
+         "http://www.acme-pumps.cn/a.html"},
+        {"no match, no address",
+         ranking::scan_sogou_page(sogou_block("RANK:4", "http://www.other.cn/"), ranking::sogou_site_key(site)), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.scan.address, c.address);
+    }
+}
+
 TEST(SiteKey, EachEngineDerivesItsOwn)
 {
     EXPECT_EQ(ranking::baidu_site_key("http://www.acme-pumps.cn"), "www.acme-pumps.cn/");

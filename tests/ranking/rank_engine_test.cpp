@@ -185,6 +185,33 @@ TEST_F(RankEngineTest, UnreadablePagesAreQueryFailures)
     EXPECT_EQ(psid.get(), "");
 }
 
+// With "drift" the simulated engines move the site at every look-up, so a
+// rank history has shape; a 360 look-up counts once however many pages it
+// reads, and a site that is not listed stays so.
+TEST_F(RankEngineTest, DriftingEnginesMoveTheSiteAtEveryLookup)
+{
+    ASSERT_TRUE(sim->set_scenario("drift"));
+    const ranking::RankEngine e = engine();
+    struct Step {
+        const char* baidu;
+        const char* so360;
+        const char* sogou;
+        const char* roof_360;  // 屋顶花园, listed on 360's second page
+    } const steps[] = {
+        {"第7个", "第1页第1个", "第8个", "第2页第4个"},
+        {"第5个", "第1页第6个", "第6个", "第2页第9个"},
+        {"第8个", "第1页第3个", "第5个", "第2页第6个"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.baidu);
+        EXPECT_EQ(e.rank_baidu("园林绿化", site_url), step.baidu);
+        EXPECT_EQ(e.rank_360("园林绿化", site_url, ranking::kLast360Page), step.so360);
+        EXPECT_EQ(e.rank_sogou("园林绿化", site_url), step.sogou);
+        EXPECT_EQ(e.rank_360("屋顶花园", site_url, ranking::kLast360Page), step.roof_360);
+        EXPECT_EQ(e.rank_sogou("屋顶花园", site_url), "100名以外");
+    }
+}
+
 // Baidu alone asks again after an empty reply, once.
 TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
 {

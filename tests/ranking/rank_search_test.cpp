@@ -1,5 +1,6 @@
 // The search job against the simulated engines: which rows it writes, in
 // which order, and that a stop ends it without a further write.
+#include "client/ranking/lookup.h"
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_search.h"
 #include "client/ranking/search_selection.h"
@@ -49,6 +50,32 @@ private:
     std::vector<std::string> m_writes;
 };
 
+// Every look-up handed on, and the ends of keywords, in order.
+class RecordingRecorder final : public ranking::LookupRecorder {
+public:
+    void record(const ranking::Lookup& lookup) override
+    {
+        add("look-up " + lookup.keyword + " " + std::string(ranking::engine_key(lookup.engine)) + " " +
+            lookup.result.rank + " " + lookup.result.address);
+    }
+    void keyword_done(const std::string& keyword) override { add("done " + keyword); }
+
+    std::vector<std::string> entries() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entries;
+    }
+
+private:
+    void add(std::string entry)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_back(std::move(entry));
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_entries;
+};
+
 const char* const kKeywords[] = {"园林绿化", "绿化工程", "苗木基地", "屋顶花园", "苏州园林绿化", "无锡绿化养护"};
 
 class RankSearchTest : public ::testing::Test {
@@ -87,13 +114,14 @@ protected:
     void run()
     {
         const ranking::RankEngine engine(web::load_endpoints(sim->run_dir()), psid);
-        ranking::rank_search(selection, sim->url("customer_site"), engine, sink, {});
+        ranking::rank_search(selection, sim->url("customer_site"), engine, sink, {}, &recorder);
     }
 
     static SimProcess* sim;
     ranking::SearchSelection selection;
     ranking::SharedText psid;
     RecordingSink sink;
+    RecordingRecorder recorder;
 };
 
 SimProcess* RankSearchTest::sim = nullptr;
@@ -200,6 +228,42 @@ TEST_F(RankSearchTest, StopDuringAStalledRequestEndsTheJobWithoutFurtherWrites)
     EXPECT_EQ(before, expected);
     EXPECT_EQ(sink.writes(), expected);
     EXPECT_EQ(sim->log("sogou").size(), 1u);
+}
+
+TEST_F(RankSearchTest, FinishedLookupsGoToTheRecorderKeywordByKeyword)
+{
+    choose({1, 3});
+    engines(true, true, false);
+    run();
+    const std::string host = sim->host("customer_site");
+    const std::vector<std::string> expected = {
+        "look-up 园林绿化 baidu 第7个 " + host + "/product/",
+        "look-up 园林绿化 360 第1页第4个 http://" + host + "/product/",
+        "done 园林绿化",
+        "look-up 苗木基地 baidu 100名以外 ",
+        "look-up 苗木基地 360 100名以外 ",
+        "done 苗木基地",
+    };
+    EXPECT_EQ(recorder.entries(), expected);
+}
+
+TEST_F(RankSearchTest, AStoppedJobHandsOnWhatFinishedButNotTheLookupItCut)
+{
+    ASSERT_TRUE(sim->set_scenario("stall", "sogou", {{"phase", "headers"}, {"max_ms", "60000"}}));
+    choose({1, 2});
+    engines(true, false, true);
+    const ranking::RankEngine engine(web::load_endpoints(sim->run_dir()), psid);
+    std::jthread worker([&](std::stop_token stop) {
+        ranking::rank_search(selection, sim->url("customer_site"), engine, sink, stop, &recorder);
+    });
+    ASSERT_EQ(sim->wait_for_log("sogou", 1).size(), 1u);
+    worker.request_stop();
+    worker.join();
+    const std::vector<std::string> expected = {
+        "look-up 园林绿化 baidu 第7个 " + sim->host("customer_site") + "/product/",
+        "done 园林绿化",
+    };
+    EXPECT_EQ(recorder.entries(), expected);
 }
 
 }  // namespace

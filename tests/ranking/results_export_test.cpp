@@ -1,8 +1,8 @@
 // The exported workbook, unpacked and read back from its sheet XML.
 #include "client/ranking/results_export.h"
 
-#include "ranking/workbook_sheet.h"
 #include "support/temp_dir.h"
+#include "support/xlsx_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using rankingtest::Sheet;
+using testsupport::Sheet;
 
 const char* const kTitles[] = {"关键词", "百度排名", "360排名", "谷歌排名", "搜狗排名", "必应排名"};
 const char* const kColumns = "ABCDEF";

@@ -2,8 +2,10 @@
 
 #include "client/account/account_session.h"
 #include "client/ranking/account_keywords.h"
+#include "client/ranking/ui/rank_history.h"
 #include "client/ranking/ui/results_menu.h"
 #include "client/ranking/ui/search_controller.h"
+#include "client/ranking/ui/trend_dialog.h"
 #include "client/ui/app_context.h"
 #include "client/ui/find_control.h"
 #include "client/ui/seams.h"
@@ -20,8 +22,10 @@ RankingPage::RankingPage(ui::AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("RankingPage"));
     m_controls = build_ranking_controls(this);
-    m_search = new SearchController(m_controls, m_context, this);
+    m_history = new RankHistory(m_context, m_controls.results, this);
+    m_search = new SearchController(m_controls, m_context, m_history, this);
     m_menu = new ResultsMenu(m_controls, m_context, this);
+    connect(m_menu, &ResultsMenu::trend_requested, this, &RankingPage::open_trend);
 
     connect(m_controls.select_all_keywords, &QCheckBox::clicked, this,
             &RankingPage::select_all_keywords);
@@ -34,9 +38,11 @@ RankingPage::RankingPage(ui::AppContext& context, QWidget* parent)
 RankingPage::~RankingPage()
 {
     // Stop the search (joining its worker) while the controls it writes to
-    // still exist; the widgets go with the base class afterwards.
+    // and the history it records in still exist; the widgets go with the
+    // base class afterwards.
     delete m_menu;
     delete m_search;
+    delete m_history;
 }
 
 bool RankingPage::searching() const
@@ -124,6 +130,15 @@ void RankingPage::ask_again()
         Q_EMIT skin_refresh_requested();
         run_page_work([] {});
     });
+}
+
+void RankingPage::open_trend(const QString& keyword)
+{
+    if (keyword.isEmpty())
+        return;
+    auto* dialog = new TrendDialog(keyword, m_history->keyword_history(keyword), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 }  // namespace ranking

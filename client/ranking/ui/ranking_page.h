@@ -13,6 +13,7 @@ namespace ui { struct AppContext; }
 
 namespace ranking {
 
+class RankHistory;
 class ResultsMenu;
 class SearchController;
 
@@ -35,9 +36,11 @@ private:
     void select_all_engines(bool ticked);
     void on_signed_out();
     void ask_again();
+    void open_trend(const QString& keyword);
 
     ui::AppContext& m_context;
     RankingControls m_controls;
+    RankHistory* m_history = nullptr;
     SearchController* m_search = nullptr;
     ResultsMenu* m_menu = nullptr;
 };

@@ -42,6 +42,8 @@ ResultsMenu::ResultsMenu(const RankingControls& controls, ui::AppContext& contex
     add_item(m_menu, "S_谷歌");  // offered, does nothing
     connect(add_item(m_menu, "S_搜狗"), &QAction::triggered, this, &ResultsMenu::open_on_sogou);
     connect(add_item(m_menu, "导出查询结果"), &QAction::triggered, this, &ResultsMenu::export_results);
+    m_trend = add_item(m_menu, "排名走势");
+    connect(m_trend, &QAction::triggered, this, [this] { Q_EMIT trend_requested(m_menu_keyword); });
     connect(m_controls.results, &QTreeWidget::customContextMenuRequested, this, &ResultsMenu::open_menu);
 }
 
@@ -57,6 +59,7 @@ void ResultsMenu::open_menu(const QPoint& /*at*/)
     const QTreeWidgetItem* row = m_controls.results->currentItem();
     m_menu_keyword = row ? row->text(kColumnKeyword) : QString();
     m_menu_page = row ? page_of_rank(row->text(kColumn360).toStdString()) : 0;
+    m_trend->setEnabled(!m_menu_keyword.isEmpty());
     m_menu->popup(QCursor::pos());
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The row menu of the results list (检索结果): open a result on an engine's
-// own page in the desktop's browser, or export the list to a workbook.
+// own page in the desktop's browser, export the list to a workbook, or see
+// the row keyword's rank history (排名走势, after the others).
 
 #include "client/ranking/ui/ranking_controls.h"
 
 #include <QObject>
 #include <QString>
 
+class QAction;
 class QMenu;
 class QPoint;
 
@@ -24,6 +26,9 @@ public:
     const QString& menu_keyword() const { return m_menu_keyword; }
     int menu_page() const { return m_menu_page; }
 
+Q_SIGNALS:
+    void trend_requested(const QString& keyword);
+
 private:
     void open_menu(const QPoint& at);
     void open_on_baidu();
@@ -35,6 +40,7 @@ private:
     RankingControls m_controls;
     ui::AppContext& m_context;
     QMenu* m_menu = nullptr;
+    QAction* m_trend = nullptr;
     QString m_menu_keyword;
     int m_menu_page = 0;
 };

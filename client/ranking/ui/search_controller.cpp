@@ -1,9 +1,11 @@
 #include "client/ranking/ui/search_controller.h"
 
 #include "client/account/account_session.h"
+#include "client/history/history_recorder.h"
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_search.h"
 #include "client/ranking/ui/posting_search_sink.h"
+#include "client/ranking/ui/rank_history.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
 #include "client/ui/button_face.h"
@@ -30,8 +32,8 @@ const char* const kBusyProperty = "search_busy";
 }  // namespace
 
 SearchController::SearchController(const RankingControls& controls, ui::AppContext& context,
-                                   QObject* parent)
-    : QObject(parent), m_controls(controls), m_context(context)
+                                   RankHistory* history, QObject* parent)
+    : QObject(parent), m_controls(controls), m_context(context), m_history(history)
 {
     m_busy_movie = new QMovie(ui::art::movie(ui::art::search_busy), {}, this);
     show_idle_look();
@@ -81,6 +83,10 @@ void SearchController::activate(bool from_picture_button)
 
 void SearchController::start(bool from_picture_button)
 {
+    // A broken history file is moved aside (and the user told) before the
+    // job's recorder opens it.
+    if (m_history)
+        m_history->prepare();
     show_busy_look(from_picture_button);
     const std::uint64_t generation = ++m_generation;
     auto sink = std::make_shared<PostingSearchSink>(
@@ -93,10 +99,14 @@ void SearchController::start(bool from_picture_button)
         });
     std::string site_url = m_context.session ? m_context.session->record().site_url : std::string();
     auto engine = std::make_shared<const RankEngine>(m_context.endpoints);
-    m_job.start([selection = &m_selection, site_url = std::move(site_url), engine,
-                 sink](std::stop_token stop) {
+    std::shared_ptr<history::HistoryRecorder> recorder;
+    m_started_ms = history::utc_now_ms();
+    if (m_history)
+        recorder = m_history->recorder_for_job();
+    m_job.start([selection = &m_selection, site_url = std::move(site_url), engine, sink,
+                 recorder](std::stop_token stop) {
         try {
-            rank_search(*selection, site_url, *engine, *sink, stop);
+            rank_search(*selection, site_url, *engine, *sink, stop, recorder.get());
         } catch (...) {
             // A job that failed half-way still gives the page its idle look
             // back; the rows it wrote stay.
@@ -191,8 +201,19 @@ void SearchController::add_row(int number, const QString& keyword)
 
 void SearchController::set_cell(int row, int column, const QString& text)
 {
-    if (QTreeWidgetItem* item = m_controls.results->topLevelItem(row))
-        item->setText(column, text);
+    QTreeWidgetItem* item = m_controls.results->topLevelItem(row);
+    if (!item)
+        return;
+    item->setText(column, text);
+    if (!m_history)
+        return;
+    const std::pair<int, Engine> engines[] = {
+        {kColumnBaidu, Engine::Baidu}, {kColumn360, Engine::So360}, {kColumnSogou, Engine::Sogou}};
+    for (const auto& [engine_column, engine] : engines) {
+        if (engine_column == column)
+            item->setToolTip(column, m_history->cell_tooltip(item->text(kColumnKeyword), engine, text,
+                                                             m_started_ms));
+    }
 }
 
 void SearchController::finished()

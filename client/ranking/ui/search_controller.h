@@ -17,11 +17,16 @@ namespace ui { struct AppContext; }
 
 namespace ranking {
 
+class RankHistory;
+
 class SearchController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SearchController)
 public:
-    SearchController(const RankingControls& controls, ui::AppContext& context, QObject* parent);
+    // `history` (may be null) records each job's look-ups and gives the rank
+    // cells their tooltips; it must outlive this controller.
+    SearchController(const RankingControls& controls, ui::AppContext& context,
+                     RankHistory* history, QObject* parent);
     // Stops the job and waits for its worker.
     ~SearchController() override;
 
@@ -45,6 +50,8 @@ private:
 
     RankingControls m_controls;
     ui::AppContext& m_context;
+    RankHistory* m_history = nullptr;
+    qint64 m_started_ms = 0;  // when the current job began (UTC)
     QMovie* m_busy_movie = nullptr;
     // Read by the worker: declared before the job so that it outlives it.
     SearchSelection m_selection;

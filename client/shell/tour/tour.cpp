@@ -6,9 +6,16 @@
 #include "client/shell/main_window.h"
 #include "client/shell/skin_center.h"
 #include "client/ui/find_control.h"
+#include "client/web/http.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -113,15 +120,7 @@ void Tour::begin()
             continue;
         m_steps.push_back([this, &window, entry] {
             click(entry.button);
-            const auto buttons_back = [&window] {
-                for (const FeatureEntry& e : feature_table()) {
-                    auto* button = ui::find_control(&window, QString::fromUtf8(e.button));
-                    if (!button || !button->isEnabled())
-                        return false;
-                }
-                return true;
-            };
-            when(buttons_back, kPageLimitMs, QString::fromUtf8(entry.caption), [this, &window, entry] {
+            when([this] { return feature_buttons_back(); }, kPageLimitMs, QString::fromUtf8(entry.caption), [this, &window, entry] {
                 after(kSettleMs, [this, &window, entry] {
                     if (save(&window, QStringLiteral("page_%1.png").arg(entry.page)))
                         next();
@@ -129,8 +128,79 @@ void Tour::begin()
             });
         });
     }
+    add_trend_steps();
     m_steps.push_back([] { QCoreApplication::exit(0); });
     next();
+}
+
+// Two searches of the first two keywords on engines whose results move
+// between look-ups, then the first keyword's trend.
+void Tour::add_trend_steps()
+{
+    MainWindow& window = m_application.window();
+    m_steps.push_back([this, &window] {
+        // The simulator moves the site a little at every look-up.
+        web::HttpRequest drift;
+        drift.url = "http://" + m_application.context().endpoints.baidu + "/__scenario?name=drift";
+        drift.method = "GET";
+        web::http_request(drift);
+
+        click("按钮_全网营销");
+        auto* keywords = ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_要检索的关键字"));
+        when([this, keywords] { return feature_buttons_back() && keywords && keywords->topLevelItemCount() >= 2; },
+             kPageLimitMs,
+             QStringLiteral("the keywords"), [this, keywords, &window] {
+                 for (int i = 0; i < 2; ++i)
+                     keywords->topLevelItem(i)->setCheckState(0, Qt::Checked);
+                 for (const char* box : {"选择框_百度", "选择框_360", "选择框_搜狗"})
+                     if (auto* check = ui::find_control<QCheckBox>(&window, QString::fromUtf8(box)))
+                         check->setChecked(true);
+                 next();
+             });
+    });
+    for (int round = 0; round < 2; ++round) {
+        m_steps.push_back([this] {
+            click("按钮_检索");
+            when([this] { return search_done(); }, 2 * kPageLimitMs, QStringLiteral("a search"),
+                 [this] { after(1200, [this] { next(); }); });
+        });
+    }
+    m_steps.push_back([this, &window] {
+        auto* results = ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_检索结果"));
+        if (!results || results->topLevelItemCount() == 0)
+            return fail(QStringLiteral("no search results"));
+        results->setCurrentItem(results->topLevelItem(0));
+        Q_EMIT results->customContextMenuRequested(QPoint(10, 10));
+        auto* menu = results->findChild<QMenu*>(QStringLiteral("检索结果"));
+        QAction* trend = menu ? menu->findChild<QAction*>(QStringLiteral("排名走势")) : nullptr;
+        if (!trend)
+            return fail(QStringLiteral("no 排名走势 entry"));
+        menu->hide();
+        trend->trigger();
+        auto* dialog = window.findChild<QDialog*>(QStringLiteral("排名走势"));
+        after(kSettleMs, [this, dialog] {
+            if (save(dialog, QStringLiteral("trend_dialog.png"))) {
+                dialog->close();
+                next();
+            }
+        });
+    });
+}
+
+bool Tour::feature_buttons_back() const
+{
+    for (const FeatureEntry& e : feature_table()) {
+        auto* button = ui::find_control(&m_application.window(), QString::fromUtf8(e.button));
+        if (!button || !button->isEnabled())
+            return false;
+    }
+    return true;
+}
+
+bool Tour::search_done() const
+{
+    auto* button = ui::find_control<QPushButton>(&m_application.window(), QStringLiteral("按钮_检索"));
+    return button && button->text() == QStringLiteral("立即检索");
 }
 
 void Tour::after(int delay_ms, Step step)

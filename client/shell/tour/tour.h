@@ -1,6 +1,7 @@
 #pragma once
 // A guided run of the client for the demo: signs in to the simulator, walks
-// through the pages and the skin center, and saves a picture of each.
+// through the pages and the skin center, and saves a picture of each; last,
+// two searches and the trend of a keyword.
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,10 @@ private:
     void fail(const QString& why);
     bool save(QWidget* window, const QString& name);
     void click(const char* name);
+    void add_trend_steps();
+    bool search_done() const;
+    // The page switch has given the feature buttons back: a page's work is done.
+    bool feature_buttons_back() const;
 
     Application& m_application;
     QString m_out_dir;

@@ -7,7 +7,7 @@
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 
-#include "ranking/workbook_sheet.h"
+#include "support/xlsx_sheet.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
@@ -318,7 +318,7 @@ TEST_F(RankingPageTest, ExportWritesTheListAndSaysSoOnlyOnceWritten)
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "排名.xlsx"));
     // The sheet holds the list's columns in their places, the running
     // number left out.
-    const rankingtest::Sheet sheet = rankingtest::Sheet::read((dir.path() / "排名.xlsx").string());
+    const testsupport::Sheet sheet = testsupport::Sheet::read((dir.path() / "排名.xlsx").string());
     const std::map<std::string, std::string> row = {{"A3", "水泵"},   {"B3", "第7个"},    {"C3", "第3页第4个"},
                                                     {"D3", "-"},      {"E3", "查询失败"}, {"F3", "-"}};
     for (const auto& [ref, text] : row) {
@@ -361,7 +361,7 @@ TEST_F(RankingPageTest, ExportAsksBeforeReplacingAFileUnderTheCompletedName)
     answers = {ui::Answer::Yes};
     pick(0, "导出查询结果");
     EXPECT_EQ(box_texts(), (QStringList{boxes.at(0).text, QStringLiteral("导出成功")}));
-    EXPECT_EQ(rankingtest::Sheet::read(target.string()).cells.at("A3").text, "水泵");
+    EXPECT_EQ(testsupport::Sheet::read(target.string()).cells.at("A3").text, "水泵");
 
     // Chosen with it: the dialog has asked already.
     boxes.clear();

@@ -1,0 +1,139 @@
+#include "client/cli/cli_options.h"
+
+#include "client/web/text.h"
+
+#include <algorithm>
+#include <set>
+
+namespace cli {
+
+namespace {
+
+// "baidu,360,sogou": each engine once, in the order Baidu, 360, Sogou.
+bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engines, std::string* error)
+{
+    std::set<ranking::Engine> chosen;
+    for (const std::string& piece : web::split(text, ",")) {
+        const std::string key = web::to_lower_ascii(web::trim(piece));
+        if (key.empty())
+            continue;
+        const std::optional<ranking::Engine> engine = ranking::engine_from_key(key);
+        if (!engine) {
+            *error = "unknown engine \"" + piece + "\" (baidu, 360, sogou)";
+            return false;
+        }
+        chosen.insert(*engine);
+    }
+    if (chosen.empty()) {
+        *error = "--engines needs at least one of baidu, 360, sogou";
+        return false;
+    }
+    engines->clear();
+    for (const ranking::Engine engine : ranking::kEngines)
+        if (chosen.count(engine))
+            engines->push_back(engine);
+    return true;
+}
+
+}  // namespace
+
+ParsedOptions parse_options(const std::vector<std::string>& args)
+{
+    ParsedOptions parsed;
+    Options& o = parsed.options;
+    auto fail = [&parsed](std::string error) {
+        parsed.error = std::move(error);
+        return parsed;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool has_value = false;
+        if (name.rfind("--", 0) == 0) {
+            const std::size_t equals = name.find('=');
+            if (equals != std::string::npos) {
+                value = name.substr(equals + 1);
+                name = name.substr(0, equals);
+                has_value = true;
+            }
+        }
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (name == "--json" && !has_value) {
+            o.json = true;
+            continue;
+        }
+        static const std::set<std::string> with_value = {"--user",   "--password-file", "--keyword",
+                                                         "--engines", "--xlsx",         "--run-dir",
+                                                         "--config-dir"};
+        if (!with_value.count(name))
+            return fail("unknown argument \"" + args[i] + "\"");
+        if (!has_value) {
+            if (i + 1 >= args.size())
+                return fail(name + " needs a value");
+            value = args[++i];
+        }
+        if (web::trim(value).empty())
+            return fail(name + " needs a value");
+        if (name == "--user") {
+            o.user = web::trim(value);
+        } else if (name == "--password-file") {
+            o.password_file = value;
+        } else if (name == "--keyword") {
+            if (std::find(o.keywords.begin(), o.keywords.end(), value) == o.keywords.end())
+                o.keywords.push_back(value);
+        } else if (name == "--engines") {
+            std::string error;
+            if (!parse_engines(value, &o.engines, &error))
+                return fail(error);
+        } else if (name == "--xlsx") {
+            o.xlsx = value;
+        } else if (name == "--run-dir") {
+            o.run_dir = value;
+        } else if (name == "--config-dir") {
+            o.config_dir = value;
+        }
+    }
+    if (o.help)
+        return parsed;
+    if (!o.user.empty() && o.password_file.empty())
+        return fail("--user needs --password-file");
+    if (o.user.empty() && !o.password_file.empty())
+        return fail("--password-file needs --user");
+    return parsed;
+}
+
+std::string usage_text()
+{
+    return R"(Usage: varnel-rank [options]
+
+Signs in to the Varnel service as the client does, looks up where the
+account's keywords rank and records every look-up in the rank history the
+client's 排名走势 shows.
+
+  --user NAME --password-file FILE
+                      sign in with these (the file holds the password);
+                      without them: the credentials the client remembered
+                      in config.ini on this machine (记住密码 ticked)
+  --keyword K         look up K (repeat for more); default: all of the
+                      account's keywords
+  --engines LIST      baidu,360,sogou (default: all three)
+  --json              print the results as JSON instead of a table
+  --xlsx FILE         also write the results workbook the client exports
+  --run-dir DIR       the client's folder (config.ini, endpoints.ini);
+                      default: this program's folder
+  --config-dir DIR    the per-user folder (history.sqlite);
+                      default: $XDG_CONFIG_HOME/varnel
+  -h, --help          this text
+
+Progress goes to stderr when it is a terminal. SIGINT or SIGTERM stop the
+look-ups; what finished is recorded and printed.
+
+Exit status: 0 every look-up answered, 1 some look-ups failed (or the
+workbook could not be written), 2 bad arguments or no sign-in, 3 stopped.
+)";
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of varnel-rank.
+
+#include "client/ranking/engine_id.h"
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Options {
+    std::string user;           // --user; empty: the credentials remembered in config.ini
+    std::string password_file;  // --password-file
+    std::vector<std::string> keywords;  // --keyword, repeated; empty: all of the account's
+    std::vector<ranking::Engine> engines = {ranking::Engine::Baidu, ranking::Engine::So360,
+                                            ranking::Engine::Sogou};
+    bool json = false;          // --json instead of the table
+    std::string xlsx;           // --xlsx FILE: also the results workbook
+    std::string run_dir;        // --run-dir; empty: the program's folder
+    std::string config_dir;     // --config-dir; empty: $XDG_CONFIG_HOME/varnel
+    bool help = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty when the arguments were good
+};
+
+// `args` without the program name. Options take their value as the next
+// argument or after "=" (--engines=baidu,360).
+ParsedOptions parse_options(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// varnel-rank: the account's keyword ranks looked up without a window, for
+// a timer to run every day. See `varnel-rank --help`.
+#include "client/cli/cli_options.h"
+#include "client/cli/rank_run.h"
+#include "client/cli/stop_signals.h"
+
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    std::stop_source stop;
+    cli::StopSignals signals(stop);
+
+    const cli::ParsedOptions parsed =
+        cli::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::cerr << "varnel-rank: " << parsed.error << "\n\n" << cli::usage_text();
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::cout << cli::usage_text();
+        return 0;
+    }
+    cli::RunStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    return cli::run_rank_checks(parsed.options, streams, stop.get_token());
+}

@@ -1,0 +1,161 @@
+#include "client/cli/rank_report.h"
+
+#include "client/history/check.h"
+#include "client/ranking/rank_reading.h"
+#include "client/ranking/rank_text.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+// East Asian wide and full-width characters take two columns.
+bool wide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+const char* state_name(ranking::RankState state)
+{
+    switch (state) {
+    case ranking::RankState::Ranked: return "ranked";
+    case ranking::RankState::NotInTop100: return "not_in_top_100";
+    case ranking::RankState::Failed: return "failed";
+    case ranking::RankState::NotQueried: break;
+    }
+    return "not_queried";
+}
+
+std::string cell(const KeywordResult& row, ranking::Engine engine)
+{
+    const auto it = row.lookups.find(engine);
+    return it == row.lookups.end() ? std::string() : it->second.rank;
+}
+
+}  // namespace
+
+std::size_t display_width(std::string_view utf8)
+{
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+        if (i + length > utf8.size())
+            length = 1;
+        char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        width += wide(c) ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+std::string json_quote(std::string_view utf8)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+int report_exit_code(const RankReport& report)
+{
+    if (report.interrupted)
+        return 3;
+    for (const KeywordResult& row : report.rows)
+        for (const auto& [engine, result] : row.lookups)
+            if (result.rank == ranking::kQueryFailed)
+                return 1;
+    return 0;
+}
+
+std::string report_table(const RankReport& report)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> head = {"序号", "关键词"};
+    for (const ranking::Engine engine : report.engines)
+        head.emplace_back(ranking::engine_caption(engine));
+    lines.push_back(head);
+    for (const KeywordResult& row : report.rows) {
+        std::vector<std::string> line = {std::to_string(row.number), row.keyword};
+        for (const ranking::Engine engine : report.engines)
+            line.push_back(cell(row, engine));
+        lines.push_back(std::move(line));
+    }
+    std::vector<std::size_t> widths(head.size(), 0);
+    for (const auto& line : lines)
+        for (std::size_t c = 0; c < line.size(); ++c)
+            widths[c] = std::max(widths[c], display_width(line[c]));
+    std::string out;
+    for (const auto& line : lines) {
+        std::string text;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            text += line[c];
+            if (c + 1 < line.size())
+                text.append(widths[c] - display_width(line[c]) + 2, ' ');
+        }
+        out += text + "\n";
+    }
+    return out;
+}
+
+std::string report_json(const RankReport& report)
+{
+    std::string out = "{\"user\":" + json_quote(report.user) + ",\"site\":" + json_quote(report.site) +
+                      ",\"started\":" + json_quote(history::utc_time_text(report.started_ms)) +
+                      ",\"interrupted\":" + (report.interrupted ? "true" : "false") + ",\"results\":[";
+    for (std::size_t r = 0; r < report.rows.size(); ++r) {
+        const KeywordResult& row = report.rows[r];
+        out += r ? ",\n" : "\n";
+        out += "{\"number\":" + std::to_string(row.number) + ",\"keyword\":" + json_quote(row.keyword);
+        for (const auto& [engine, result] : row.lookups) {
+            const ranking::RankReading reading = ranking::read_rank(engine, result.rank);
+            out += "," + json_quote(ranking::engine_key(engine)) + ":{\"rank\":" + json_quote(result.rank) +
+                   ",\"state\":" + json_quote(state_name(reading.state)) + ",\"position\":" +
+                   (reading.position ? std::to_string(*reading.position) : std::string("null")) +
+                   ",\"address\":" + json_quote(result.address) + "}";
+        }
+        out += "}";
+    }
+    return out + "\n]}\n";
+}
+
+std::vector<ranking::ExportRow> report_workbook_rows(const RankReport& report)
+{
+    const std::string not_queried(ranking::kNotQueried);
+    std::vector<ranking::ExportRow> rows;
+    for (const KeywordResult& row : report.rows) {
+        auto text = [&](ranking::Engine engine) {
+            const bool asked = std::find(report.engines.begin(), report.engines.end(), engine) !=
+                               report.engines.end();
+            return asked ? cell(row, engine) : not_queried;
+        };
+        rows.push_back({row.keyword, text(ranking::Engine::Baidu), text(ranking::Engine::So360),
+                        not_queried, text(ranking::Engine::Sogou), not_queried});
+    }
+    return rows;
+}
+
+}  // namespace cli

@@ -1,0 +1,44 @@
+#pragma once
+// What a varnel-rank run found, and the ways it is given out: a table for
+// people, JSON for programs, the client's results workbook.
+
+#include "client/ranking/lookup.h"
+#include "client/ranking/results_export.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct KeywordResult {
+    int number = 0;
+    std::string keyword;
+    std::map<ranking::Engine, ranking::LookupResult> lookups;  // the look-ups that finished
+};
+
+struct RankReport {
+    std::string user;
+    std::string site;
+    std::int64_t started_ms = 0;  // UTC
+    std::vector<ranking::Engine> engines;  // asked, in column order
+    std::vector<KeywordResult> rows;
+    bool interrupted = false;
+};
+
+// 0 every look-up answered, 1 some failed, 3 stopped before the end.
+int report_exit_code(const RankReport& report);
+
+// Columns 序号, 关键词 and one per engine asked, aligned for a terminal
+// (wide characters count two). A look-up that did not finish is left blank.
+std::string report_table(const RankReport& report);
+std::string report_json(const RankReport& report);
+// The rows of the client's export: keyword, Baidu, 360, Google, Sogou, Bing.
+std::vector<ranking::ExportRow> report_workbook_rows(const RankReport& report);
+
+// Columns a text takes on a terminal.
+std::size_t display_width(std::string_view utf8);
+std::string json_quote(std::string_view utf8);
+
+}  // namespace cli

@@ -1,0 +1,23 @@
+#pragma once
+// One varnel-rank run: sign in as the client does, look up the keywords on
+// the chosen engines through the client's search job, record every look-up
+// in the rank history, and give the results out.
+
+#include "client/cli/cli_options.h"
+
+#include <ostream>
+#include <stop_token>
+
+namespace cli {
+
+struct RunStreams {
+    std::ostream& out;    // the table or the JSON
+    std::ostream& err;    // notes, errors
+    bool progress = false;  // keep a progress line on `err` (a terminal)
+};
+
+// The exit status: 0, 1, 2 or 3 as the usage text says. A stop request ends
+// the look-ups; what finished is still recorded and given out.
+int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token stop);
+
+}  // namespace cli

@@ -1,0 +1,29 @@
+#pragma once
+// Who varnel-rank signs in as: the name and password file given on the
+// command line, or what the client remembered in config.ini.
+
+#include "client/settings/credentials.h"
+
+#include <string>
+
+namespace cli {
+
+struct Credentials {
+    std::string user;
+    std::string password;
+    std::string error;  // why there are none
+};
+
+// The password is the file's first line, trimmed as the client trims the
+// password box.
+Credentials credentials_from_file(const std::string& user, const std::string& password_file);
+
+// "用户名" and the deciphered "密码" of config.ini in `run_dir`, when
+// 记住密码 is on and the file was written on this machine (the client's
+// machine check). Unlike the client, a file from another machine is only
+// refused, never deleted: it is the client's to clear.
+Credentials remembered_credentials(const std::string& run_dir,
+                                   const settings::FingerprintSource& fingerprint =
+                                       settings::machine_fingerprint);
+
+}  // namespace cli

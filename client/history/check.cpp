@@ -1,0 +1,68 @@
+#include "client/history/check.h"
+
+#include "client/web/text.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace history {
+
+std::int64_t utc_now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<Check> check_of(const ranking::Lookup& lookup, const std::string& user,
+                              const std::string& site, std::int64_t time_ms)
+{
+    const ranking::RankReading reading = ranking::read_rank(lookup.engine, lookup.result.rank);
+    if (reading.state == ranking::RankState::NotQueried)
+        return std::nullopt;
+    Check check;
+    check.time_ms = time_ms;
+    check.user = web::trim(user);
+    check.site = site;
+    check.keyword = lookup.keyword;
+    check.engine = lookup.engine;
+    check.rank_text = lookup.result.rank;
+    check.position = reading.position;
+    check.state = reading.state;
+    if (reading.state == ranking::RankState::Ranked)
+        check.address = lookup.result.address;
+    return check;
+}
+
+namespace {
+
+std::string time_text(std::int64_t time_ms, bool utc)
+{
+    // Floor division: times before 1970 still land in the right second.
+    std::int64_t seconds = time_ms / 1000;
+    if (time_ms % 1000 < 0)
+        --seconds;
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    if (utc ? !gmtime_r(&t, &parts) : !localtime_r(&t, &parts))
+        return {};
+    char out[32];
+    std::snprintf(out, sizeof out, utc ? "%04d-%02d-%02dT%02d:%02d:%02dZ" : "%04d-%02d-%02d %02d:%02d:%02d",
+                  parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                  parts.tm_min, parts.tm_sec);
+    return out;
+}
+
+}  // namespace
+
+std::string local_time_text(std::int64_t time_ms)
+{
+    return time_text(time_ms, false);
+}
+
+std::string utc_time_text(std::int64_t time_ms)
+{
+    return time_text(time_ms, true);
+}
+
+}  // namespace history

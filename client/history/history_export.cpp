@@ -1,0 +1,47 @@
+#include "client/history/history_export.h"
+
+namespace history {
+
+const std::array<const char*, 5> kHistoryTitles = {"关键词", "时间", "引擎", "排名", "匹配地址"};
+
+namespace {
+
+constexpr double kWidths[] = {20, 20, 10, 16, 60};
+
+lxw_error write_sheet(lxw_workbook* book, const std::vector<Check>& checks)
+{
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* bold = workbook_add_format(book);
+    if (!sheet || !bold)
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    format_set_bold(bold);
+    for (lxw_col_t col = 0; col < kHistoryTitles.size(); ++col) {
+        if (lxw_error e = worksheet_set_column(sheet, col, col, kWidths[col], nullptr))
+            return e;
+        if (lxw_error e = worksheet_write_string(sheet, 0, col, kHistoryTitles[col], bold))
+            return e;
+    }
+    lxw_row_t row = 1;
+    for (const Check& check : checks) {
+        const std::string cells[] = {check.keyword, local_time_text(check.time_ms),
+                                     std::string(ranking::engine_caption(check.engine)),
+                                     check.rank_text, check.address};
+        for (lxw_col_t col = 0; col < std::size(cells); ++col) {
+            // Text throughout: a keyword such as "0571" stays what it is.
+            if (lxw_error e = worksheet_write_string(sheet, row, col, cells[col].c_str(), nullptr))
+                return e;
+        }
+        ++row;
+    }
+    return LXW_NO_ERROR;
+}
+
+}  // namespace
+
+ranking::ExportResult export_history(const std::string& path, const std::vector<Check>& checks)
+{
+    return ranking::write_workbook(path,
+                                   [&checks](lxw_workbook* book) { return write_sheet(book, checks); });
+}
+
+}  // namespace history

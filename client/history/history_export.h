@@ -1,0 +1,20 @@
+#pragma once
+// A keyword's checks as an Excel workbook, written like the results export:
+// whole or not at all.
+
+#include "client/history/check.h"
+#include "client/ranking/workbook_file.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace history {
+
+extern const std::array<const char*, 5> kHistoryTitles;  // 关键词, 时间, 引擎, 排名, 匹配地址
+
+// Row 1 holds the titles; then one row per check in the order given, the
+// time in local time.
+ranking::ExportResult export_history(const std::string& path, const std::vector<Check>& checks);
+
+}  // namespace history

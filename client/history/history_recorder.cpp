@@ -1,0 +1,96 @@
+#include "client/history/history_recorder.h"
+
+#include "client/history/history_store.h"
+
+namespace history {
+
+HistoryRecorder::HistoryRecorder(std::string path, std::string user, std::string site,
+                                 Report report, Clock clock)
+    : m_path(std::move(path)), m_user(std::move(user)), m_site(std::move(site)),
+      m_report(std::move(report)), m_clock(clock ? std::move(clock) : Clock(utc_now_ms))
+{
+}
+
+HistoryRecorder::~HistoryRecorder() = default;
+
+void HistoryRecorder::record(const ranking::Lookup& lookup)
+{
+    if (ranking::read_rank(lookup.engine, lookup.result.rank).state == ranking::RankState::NotQueried)
+        return;
+    std::optional<Check> check = check_of(lookup, m_user, m_site, m_clock());
+    if (!check)
+        return;
+    std::lock_guard lock(m_pending_mutex);
+    m_pending[lookup.keyword].push_back(std::move(*check));
+}
+
+void HistoryRecorder::keyword_done(const std::string& keyword)
+{
+    std::vector<Check> checks;
+    {
+        std::lock_guard lock(m_pending_mutex);
+        const auto it = m_pending.find(keyword);
+        if (it == m_pending.end())
+            return;
+        checks = std::move(it->second);
+        m_pending.erase(it);
+    }
+    write(std::move(checks));
+}
+
+void HistoryRecorder::flush()
+{
+    std::map<std::string, std::vector<Check>> pending;
+    {
+        std::lock_guard lock(m_pending_mutex);
+        pending.swap(m_pending);
+    }
+    for (auto& [keyword, checks] : pending)
+        write(std::move(checks));
+}
+
+int HistoryRecorder::written() const
+{
+    std::lock_guard lock(m_write_mutex);
+    return m_written;
+}
+
+int HistoryRecorder::failures() const
+{
+    std::lock_guard lock(m_write_mutex);
+    return m_failures;
+}
+
+void HistoryRecorder::write(std::vector<Check> checks)
+{
+    if (checks.empty())
+        return;
+    std::lock_guard lock(m_write_mutex);
+    std::string error;
+    if (!m_store) {
+        // Opened again at each keyword while it fails: a folder made
+        // writable meanwhile takes the rest of the job.
+        OpenedStore opened = HistoryStore::open(m_path, m_clock);
+        if (!opened.notice.empty())
+            report(opened.notice);
+        m_store = std::move(opened.store);
+        error = opened.error;
+    }
+    if (m_store && m_store->add(checks, &error)) {
+        m_written += static_cast<int>(checks.size());
+        return;
+    }
+    ++m_failures;
+    if (!m_reported_failure) {
+        m_reported_failure = true;
+        report("排名历史未能保存：" + error);
+    }
+}
+
+void HistoryRecorder::report(const std::string& text)
+{
+    if (m_report)
+        m_report(text);
+}
+
+}  // namespace history

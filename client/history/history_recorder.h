@@ -1,0 +1,63 @@
+#pragma once
+// Remembers the look-ups of a search job in the rank history: each look-up
+// is stamped when it arrives, a keyword's look-ups are written together in
+// one transaction once the keyword is done. The writes run on the thread
+// that finishes the keyword (the job's), on a connection of the recorder's
+// own, opened at the first write.
+//
+// Writing never stops the search: a failure (full disk, a folder that may
+// not be written) is reported once and the job goes on.
+
+#include "client/history/check.h"
+#include "client/ranking/lookup.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace history {
+
+class HistoryStore;
+
+class HistoryRecorder final : public ranking::LookupRecorder {
+public:
+    // Called with a text the user should read: the first failure, and the
+    // notice when a broken file was moved aside. May be called on any thread.
+    using Report = std::function<void(const std::string& text)>;
+
+    HistoryRecorder(std::string path, std::string user, std::string site, Report report = {},
+                    Clock clock = utc_now_ms);
+    ~HistoryRecorder() override;
+
+    void record(const ranking::Lookup& lookup) override;
+    void keyword_done(const std::string& keyword) override;
+    // Writes whatever is still waiting (a job that ended in the middle).
+    void flush();
+
+    int written() const;   // checks stored so far
+    int failures() const;  // writes that failed
+
+private:
+    void write(std::vector<Check> checks);
+    void report(const std::string& text);
+
+    const std::string m_path;
+    const std::string m_user;
+    const std::string m_site;
+    const Report m_report;
+    const Clock m_clock;
+
+    mutable std::mutex m_pending_mutex;
+    std::map<std::string, std::vector<Check>> m_pending;  // keyword -> its look-ups
+
+    mutable std::mutex m_write_mutex;
+    std::unique_ptr<HistoryStore> m_store;
+    bool m_reported_failure = false;
+    int m_written = 0;
+    int m_failures = 0;
+};
+
+}  // namespace history

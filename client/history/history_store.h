@@ -1,0 +1,69 @@
+#pragma once
+// The rank history: every finished look-up, kept in history.sqlite in the
+// per-user folder. SQLite in WAL mode with a busy timeout, so the client and
+// varnel-rank may write at the same time and readers never wait for a
+// writer. One HistoryStore is one connection: give each thread its own.
+
+#include "client/history/check.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace history {
+
+class SqliteDb;
+
+// history.sqlite in `config_dir`.
+std::string history_file(const std::string& config_dir);
+
+// How long a write waits for another writer before it counts as failed.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+class HistoryStore;
+
+struct OpenedStore {
+    std::unique_ptr<HistoryStore> store;  // empty when the history cannot be used
+    std::string error;                    // why not
+    // Set when a file that was not a readable history of ours was moved
+    // aside and a fresh one started: tell the user once.
+    std::string notice;
+};
+
+class HistoryStore {
+public:
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // Opens the file, creating it (and its folder) when missing and bringing
+    // an older layout forward. A damaged file, or one that is not ours, is
+    // renamed to "<file>.broken-<UTC time>" and replaced by a fresh one. A
+    // file from a later version of the client is left alone and not used.
+    static OpenedStore open(const std::string& path, const Clock& clock = utc_now_ms);
+
+    const std::string& path() const { return m_path; }
+
+    // Adds the checks in one transaction: all of them or none.
+    bool add(const std::vector<Check>& checks, std::string* error = nullptr);
+
+    // Every check of a keyword, oldest first.
+    std::vector<Check> keyword_history(const std::string& user, const std::string& site,
+                                       const std::string& keyword, std::string* error = nullptr);
+    // The latest check of a keyword on an engine made before `before_ms`
+    // that had a result (a failed query says nothing about the position).
+    std::optional<Check> last_result_before(const std::string& user, const std::string& site,
+                                            const std::string& keyword, ranking::Engine engine,
+                                            std::int64_t before_ms);
+
+private:
+    HistoryStore(std::string path, std::unique_ptr<SqliteDb> db);
+
+    std::string m_path;
+    std::unique_ptr<SqliteDb> m_db;
+    std::mutex m_mutex;
+};
+
+}  // namespace history

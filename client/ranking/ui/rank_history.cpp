@@ -1,0 +1,116 @@
+#include "client/ranking/ui/rank_history.h"
+
+#include "client/account/account_session.h"
+#include "client/history/history_recorder.h"
+#include "client/history/history_store.h"
+#include "client/history/trend.h"
+#include "client/ui/app_context.h"
+#include "client/ui/seams.h"
+#include "client/web/text.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTreeWidget>
+
+namespace ranking {
+
+RankHistory::RankHistory(ui::AppContext& context, QTreeWidget* results, QObject* parent)
+    : QObject(parent), m_context(context), m_results(results)
+{
+}
+
+RankHistory::~RankHistory() = default;
+
+std::string RankHistory::user() const
+{
+    return m_context.session ? web::trim(m_context.session->record().username) : std::string();
+}
+
+std::string RankHistory::site() const
+{
+    return m_context.session ? m_context.session->record().site_url : std::string();
+}
+
+std::string RankHistory::path() const
+{
+    if (m_context.config_dir.isEmpty())
+        return {};
+    return history::history_file(m_context.config_dir.toStdString());
+}
+
+void RankHistory::prepare()
+{
+    reader();
+}
+
+history::HistoryStore* RankHistory::reader()
+{
+    if (m_reader || m_tried || path().empty())
+        return m_reader.get();
+    m_tried = true;
+    history::OpenedStore opened = history::HistoryStore::open(path());
+    m_reader = std::move(opened.store);
+    if (!opened.notice.empty())
+        ui::message_box(QString::fromStdString(opened.notice), QStringLiteral("提示"), ui::Buttons::Ok,
+                        ui::Icon::Warning, m_results ? m_results->window() : nullptr);
+    if (!opened.error.empty())
+        report(QStringLiteral("排名历史无法打开：") + QString::fromStdString(opened.error));
+    return m_reader.get();
+}
+
+std::shared_ptr<history::HistoryRecorder> RankHistory::recorder_for_job()
+{
+    if (path().empty())
+        return {};
+    // The job may report from its thread; the page (and this object with
+    // it) joins the job before it goes.
+    QPointer<RankHistory> self(this);
+    auto report_from_job = [self](const std::string& text) {
+        if (RankHistory* target = self.data()) {
+            QMetaObject::invokeMethod(
+                target,
+                [self, text = QString::fromStdString(text)] {
+                    if (self)
+                        self->report(text);
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    return std::make_shared<history::HistoryRecorder>(path(), user(), site(), report_from_job);
+}
+
+QString RankHistory::cell_tooltip(const QString& keyword, Engine engine, const QString& rank_text,
+                                  qint64 since_ms)
+{
+    history::HistoryStore* store = reader();
+    if (!store)
+        return {};
+    const std::optional<history::Check> current =
+        history::check_of({keyword.toStdString(), engine, {rank_text.toStdString(), {}}}, user(),
+                          site(), since_ms);
+    if (!current)
+        return {};
+    const std::optional<history::Check> previous =
+        store->last_result_before(current->user, current->site, current->keyword, engine, since_ms);
+    return QString::fromStdString(history::change_since(previous, *current));
+}
+
+std::vector<history::Check> RankHistory::keyword_history(const QString& keyword)
+{
+    history::HistoryStore* store = reader();
+    if (!store)
+        return {};
+    return store->keyword_history(user(), site(), keyword.toStdString());
+}
+
+void RankHistory::report(const QString& text)
+{
+    // Once: the first problem is the one worth reading.
+    if (!m_problem.isEmpty())
+        return;
+    m_problem = text;
+    if (m_results)
+        m_results->setToolTip(text);
+}
+
+}  // namespace ranking

@@ -1,0 +1,36 @@
+#pragma once
+// 排名走势: one keyword's rank history. The chart, per engine the latest,
+// best and last change, the table of every check (newest first), and its
+// export to a workbook.
+
+#include "client/history/trend.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <vector>
+
+class QTableWidget;
+
+namespace ranking {
+
+class TrendDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TrendDialog)
+public:
+    // `checks` oldest first, as the history gives them.
+    TrendDialog(const QString& keyword, std::vector<history::Check> checks, QWidget* parent = nullptr);
+
+private:
+    QWidget* build_summary(const std::vector<history::EngineTrend>& trends);
+    QTableWidget* build_table();
+    void export_checks();
+
+    QString m_keyword;
+    std::vector<history::Check> m_checks;  // newest first, as the table shows them
+};
+
+// "2024-05-12 10:15:00", local time.
+QString check_time_text(qint64 time_ms);
+
+}  // namespace ranking

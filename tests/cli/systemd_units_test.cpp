@@ -1,0 +1,69 @@
+// The user units that run varnel-rank daily: systemd accepts them as they
+// are, and the timer is daily, spread out and catches up after a day off.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+fs::path units_dir()
+{
+    return VARNEL_UNITS_DIR;
+}
+
+TEST(SystemdUnits, TheTimerRunsDailyAtARandomisedTimeAndCatchesUp)
+{
+    const std::string timer = read_text(units_dir() / "varnel-rank.timer");
+    for (const char* line : {"\nOnCalendar=daily\n", "\nPersistent=true\n", "\nRandomizedDelaySec=",
+                             "\nWantedBy=timers.target\n"})
+        EXPECT_NE(timer.find(line), std::string::npos) << line;
+    const std::string service = read_text(units_dir() / "varnel-rank.service");
+    EXPECT_NE(service.find("\nType=oneshot\n"), std::string::npos);
+    EXPECT_NE(service.find("\nExecStart=%h/.local/share/varnel/varnel-rank\n"), std::string::npos);
+}
+
+TEST(SystemdUnits, SystemdAcceptsThemWithoutAWarning)
+{
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    // Checked as they will run: the program they start must exist.
+    testsupport::TempDir dir;
+    std::string service = read_text(units_dir() / "varnel-rank.service");
+    const std::string exec = "%h/.local/share/varnel/varnel-rank";
+    const std::size_t at = service.find(exec);
+    ASSERT_NE(at, std::string::npos) << service;
+    service.replace(at, exec.size(), VARNEL_RANK);
+    std::ofstream(dir.path() / "varnel-rank.service") << service;
+    fs::copy_file(units_dir() / "varnel-rank.timer", dir.path() / "varnel-rank.timer");
+
+    const std::string command = "cd '" + dir.str() +
+                                "' && systemd-analyze verify varnel-rank.timer varnel-rank.service 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        said += buffer.data();
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "");
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// The rank history file: a fresh store, checks read back, damaged and
+// foreign files moved aside, a later version left alone, two writers.
+#include "client/history/history_store.h"
+#include "client/history/schema.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using history::Check;
+using history::HistoryStore;
+using ranking::Engine;
+using ranking::RankState;
+
+// 2024-05-12 02:15:00 UTC.
+constexpr std::int64_t kNoon = 1715480100000;
+constexpr std::int64_t kDay = 24 * 3600 * 1000LL;
+
+std::string read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Runs statements on a connection of the test's own.
+void run_sql(const fs::path& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(code, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::string query_text(const fs::path& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+Check check(std::int64_t time, const char* keyword, Engine engine, const char* rank,
+            std::optional<int> position, RankState state, const char* address = "")
+{
+    Check c;
+    c.time_ms = time;
+    c.user = "qinghe";
+    c.site = "http://www.qinghe.cn";
+    c.keyword = keyword;
+    c.engine = engine;
+    c.rank_text = rank;
+    c.position = position;
+    c.state = state;
+    c.address = address;
+    return c;
+}
+
+std::unique_ptr<HistoryStore> open_ok(const fs::path& path)
+{
+    history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
+    EXPECT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.notice, "");
+    return std::move(opened.store);
+}
+
+std::vector<std::string> texts_of(const std::vector<Check>& checks)
+{
+    std::vector<std::string> out;
+    for (const Check& c : checks)
+        out.push_back(std::string(ranking::engine_key(c.engine)) + " " + c.rank_text);
+    return out;
+}
+
+TEST(HistoryStore, FreshStoreIsOursInWalModeAtTheLatestVersion)
+{
+    testsupport::TempDir dir;
+    const fs::path folder = dir.path() / "varnel";
+    const fs::path path = folder / "history.sqlite";
+    {
+        auto store = open_ok(path);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->path(), path.string());
+        EXPECT_TRUE(store->keyword_history("qinghe", "s", "k").empty());
+    }
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(query_text(path, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(query_text(path, "PRAGMA application_id"), std::to_string(history::kApplicationId));
+    EXPECT_EQ(query_text(path, "PRAGMA user_version"), std::to_string(history::latest_schema_version()));
+    EXPECT_EQ(history::history_file("/home/u/.config/varnel"), "/home/u/.config/varnel/history.sqlite");
+}
+
+TEST(HistoryStore, ChecksOfAKeywordReadBackOldestFirst)
+{
+    testsupport::TempDir dir;
+    auto store = open_ok(dir.path() / "history.sqlite");
+    ASSERT_TRUE(store);
+    const std::vector<Check> later = {
+        check(kNoon + kDay, "园林绿化", Engine::Baidu, "第5个", 5, RankState::Ranked, "127.0.0.1/product/"),
+        check(kNoon + kDay, "园林绿化", Engine::So360, "查询失败", std::nullopt, RankState::Failed),
+    };
+    const std::vector<Check> earlier = {
+        check(kNoon, "园林绿化", Engine::Baidu, "第7个", 7, RankState::Ranked, "http://x/?a=1&b=2"),
+        check(kNoon, "园林绿化", Engine::Sogou, "100名以外", std::nullopt, RankState::NotInTop100),
+        check(kNoon, "绿化工程", Engine::Baidu, "第3个", 3, RankState::Ranked),
+    };
+    ASSERT_TRUE(store->add(later));
+    ASSERT_TRUE(store->add(earlier));
+    Check other_user = earlier[0];
+    other_user.user = "someone";
+    Check other_site = earlier[0];
+    other_site.site = "http://other.cn";
+    ASSERT_TRUE(store->add({other_user, other_site}));
+
+    const std::vector<Check> read = store->keyword_history("qinghe", "http://www.qinghe.cn", "园林绿化");
+    EXPECT_EQ(texts_of(read), (std::vector<std::string>{"baidu 第7个", "sogou 100名以外", "baidu 第5个",
+                                                         "360 查询失败"}));
+    ASSERT_EQ(read.size(), 4u);
+    const Check& first = read[0];
+    EXPECT_EQ(first.time_ms, kNoon);
+    EXPECT_EQ(first.user, "qinghe");
+    EXPECT_EQ(first.site, "http://www.qinghe.cn");
+    EXPECT_EQ(first.keyword, "园林绿化");
+    EXPECT_EQ(first.position, 7);
+    EXPECT_EQ(first.state, RankState::Ranked);
+    EXPECT_EQ(first.address, "http://x/?a=1&b=2");
+    EXPECT_EQ(read[1].position, std::nullopt);
+    EXPECT_EQ(read[1].state, RankState::NotInTop100);
+    EXPECT_EQ(read[3].state, RankState::Failed);
+    EXPECT_TRUE(store->keyword_history("qinghe", "http://www.qinghe.cn", "苗木基地").empty());
+}
+
+TEST(HistoryStore, ChecksOfTheSameMomentAreAllKept)
+{
+    testsupport::TempDir dir;
+    auto store = open_ok(dir.path() / "history.sqlite");
+    ASSERT_TRUE(store);
+    // The client and varnel-rank finishing the same look-up in the same millisecond.
+    const Check one = check(kNoon, "k", Engine::Baidu, "第7个", 7, RankState::Ranked);
+    Check two = one;
+    two.rank_text = "第8个";
+    ASSERT_TRUE(store->add({one}));
+    ASSERT_TRUE(store->add({two, one}));
+    const auto read = store->keyword_history("qinghe", "http://www.qinghe.cn", "k");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].time_ms, kNoon);
+    EXPECT_EQ(read[1].time_ms, kNoon + 1);
+    EXPECT_EQ(read[1].rank_text, "第8个");
+    EXPECT_EQ(read[2].time_ms, kNoon + 2);
+}
+
+TEST(HistoryStore, LastResultBeforeATimeSkipsFailuresAndOtherEngines)
+{
+    testsupport::TempDir dir;
+    auto store = open_ok(dir.path() / "history.sqlite");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({
+        check(kNoon, "k", Engine::Baidu, "第11个", 11, RankState::Ranked),
+        check(kNoon + 1 * kDay, "k", Engine::Baidu, "100名以外", std::nullopt, RankState::NotInTop100),
+        check(kNoon + 2 * kDay, "k", Engine::Baidu, "查询失败", std::nullopt, RankState::Failed),
+        check(kNoon + 2 * kDay, "k", Engine::Sogou, "第2个", 2, RankState::Ranked),
+        check(kNoon + 3 * kDay, "k", Engine::Baidu, "第8个", 8, RankState::Ranked),
+    }));
+    struct Case {
+        std::int64_t before;
+        Engine engine;
+        const char* expected;  // nullptr: none
+    } const cases[] = {
+        {kNoon, Engine::Baidu, nullptr},               // strictly before
+        {kNoon + 1, Engine::Baidu, "第11个"},
+        {kNoon + 2 * kDay + 1, Engine::Baidu, "100名以外"},  // the failure is passed over
+        {kNoon + 9 * kDay, Engine::Baidu, "第8个"},
+        {kNoon + 9 * kDay, Engine::Sogou, "第2个"},
+        {kNoon + 9 * kDay, Engine::So360, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before - kNoon) + " " + std::string(ranking::engine_key(c.engine)));
+        const auto found = store->last_result_before("qinghe", "http://www.qinghe.cn", "k", c.engine, c.before);
+        if (!c.expected) {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->rank_text, c.expected);
+    }
+}
+
+TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool stray_wal;
+    } const cases[] = {
+        {"garbage", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(5000, 'x'); }, true},
+        {"another program's database",
+         [](const fs::path& p) { run_sql(p, "CREATE TABLE notes (id INTEGER, text TEXT); INSERT INTO notes VALUES (1, 'a');"); },
+         false},
+        {"ours without its table",
+         [](const fs::path& p) {
+             run_sql(p, "PRAGMA application_id = " + std::to_string(history::kApplicationId) +
+                            "; PRAGMA user_version = 1; CREATE TABLE other (x);");
+         },
+         false},
+        {"cut short",
+         [](const fs::path& p) {
+             run_sql(p, "CREATE TABLE t (x); INSERT INTO t VALUES (zeroblob(20000));");
+             const std::string bytes = read_bytes(p);
+             std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes.substr(0, 100) << std::string(4000, '\x7f');
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const fs::path path = dir.path() / "history.sqlite";
+        c.make(path);
+        if (c.stray_wal)
+            std::ofstream(path.string() + "-wal") << "old log";
+        const std::string original = read_bytes(path);
+
+        history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
+        ASSERT_TRUE(opened.store) << opened.error;
+        const fs::path moved = dir.path() / "history.sqlite.broken-20240512-021500";
+        EXPECT_NE(opened.notice.find(moved.string()), std::string::npos) << opened.notice;
+        EXPECT_TRUE(read_bytes(moved) == original) << "the file moved aside is not the one found";
+
+        // The fresh file takes checks, and opening it again says nothing.
+        ASSERT_TRUE(opened.store->add({check(kNoon, "k", Engine::Baidu, "第1个", 1, RankState::Ranked)}));
+        opened.store.reset();
+        auto again = open_ok(path);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->keyword_history("qinghe", "http://www.qinghe.cn", "k").size(), 1u);
+        again.reset();
+        // A log left beside the old file never reaches the fresh one: the
+        // folder holds the fresh file and what was moved aside, nothing else.
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "history.sqlite" || name.rfind(moved.filename().string(), 0) == 0) << name;
+        }
+    }
+}
+
+TEST(HistoryStore, SecondBrokenFileOfTheSameSecondGetsItsOwnName)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "history.sqlite";
+    for (int round = 0; round < 2; ++round) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a database, round " << round
+                                                                << std::string(3000, '.');
+        history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
+        ASSERT_TRUE(opened.store) << opened.error;
+    }
+    EXPECT_TRUE(fs::exists(dir.path() / "history.sqlite.broken-20240512-021500"));
+    EXPECT_TRUE(fs::exists(dir.path() / "history.sqlite.broken-20240512-021500-2"));
+}
+
+TEST(HistoryStore, FilesOfTheFirstLayoutOpenAndKeepTheirRows)
+{
+    struct Case {
+        const char* name;
+        int version;
+        bool with_table;
+    } const cases[] = {{"version 1", 1, true}, {"ours, nothing made yet", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const fs::path path = dir.path() / "history.sqlite";
+        std::string sql = "PRAGMA application_id = " + std::to_string(history::kApplicationId) +
+                          "; PRAGMA user_version = " + std::to_string(c.version) + ";";
+        if (c.with_table) {
+            // The first layout as it was released.
+            sql += R"(CREATE TABLE checks (user_name TEXT NOT NULL, site TEXT NOT NULL,
+                      keyword TEXT NOT NULL, checked_at INTEGER NOT NULL, engine INTEGER NOT NULL,
+                      rank_text TEXT NOT NULL, position INTEGER, state TEXT NOT NULL,
+                      address TEXT NOT NULL DEFAULT '',
+                      PRIMARY KEY (user_name, site, keyword, checked_at, engine)) WITHOUT ROWID;
+                      INSERT INTO checks (checked_at, user_name, site, keyword, engine, rank_text,
+                                          position, state, address)
+                      VALUES (1715480100000, 'qinghe', 'http://www.qinghe.cn', 'k', 2,
+                              '第2页第4个', 14, 'ranked', 'http://www.qinghe.cn/a');)";
+        }
+        run_sql(path, sql);
+        auto store = open_ok(path);
+        ASSERT_TRUE(store);
+        const auto read = store->keyword_history("qinghe", "http://www.qinghe.cn", "k");
+        if (c.with_table) {
+            ASSERT_EQ(read.size(), 1u);
+            EXPECT_EQ(read[0].engine, Engine::So360);
+            EXPECT_EQ(read[0].position, 14);
+            EXPECT_EQ(read[0].address, "http://www.qinghe.cn/a");
+        } else {
+            EXPECT_TRUE(read.empty());
+            EXPECT_TRUE(store->add({check(kNoon, "k", Engine::Baidu, "第1个", 1, RankState::Ranked)}));
+        }
+        EXPECT_EQ(query_text(path, "PRAGMA user_version"), std::to_string(history::latest_schema_version()));
+    }
+}
+
+TEST(HistoryStore, FileOfALaterVersionIsLeftAloneAndNotUsed)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "history.sqlite";
+    run_sql(path, "PRAGMA application_id = " + std::to_string(history::kApplicationId) +
+                      "; PRAGMA user_version = 99; CREATE TABLE checks (x); CREATE TABLE later (y);");
+    const std::string before = read_bytes(path);
+    history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
+    EXPECT_FALSE(opened.store);
+    EXPECT_NE(opened.error.find("later version"), std::string::npos) << opened.error;
+    EXPECT_EQ(opened.notice, "");
+    EXPECT_TRUE(read_bytes(path) == before) << "the file was changed";
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("broken"), std::string::npos);
+}
+
+TEST(HistoryStore, AFolderThatCannotBeMadeIsAnErrorNotACrash)
+{
+    testsupport::TempDir dir;
+    std::ofstream(dir.path() / "plain-file") << "x";
+    history::OpenedStore opened =
+        HistoryStore::open((dir.path() / "plain-file" / "history.sqlite").string());
+    EXPECT_FALSE(opened.store);
+    EXPECT_FALSE(opened.error.empty());
+}
+
+// The client and varnel-rank write at once: two processes, each its own
+// connection, each adding keyword after keyword.
+TEST(HistoryStore, TwoProcessesWritingAtOnceLoseNothing)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "history.sqlite";
+    { ASSERT_TRUE(open_ok(path)); }
+    constexpr int kBatches = 150;
+    auto write_batches = [&](const char* user) {
+        history::OpenedStore opened = HistoryStore::open(path.string());
+        if (!opened.store)
+            return false;
+        for (int i = 0; i < kBatches; ++i) {
+            std::vector<Check> batch;
+            for (const Engine engine : ranking::kEngines) {
+                Check c = check(kNoon + i, "k", engine, "第1个", 1, RankState::Ranked);
+                c.user = user;
+                batch.push_back(c);
+            }
+            if (!opened.store->add(batch))
+                return false;
+        }
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(write_batches("child") ? 0 : 1);
+    const bool parent_ok = write_batches("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(parent_ok);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    auto store = open_ok(path);
+    ASSERT_TRUE(store);
+    for (const char* user : {"child", "parent"}) {
+        SCOPED_TRACE(user);
+        EXPECT_EQ(store->keyword_history(user, "http://www.qinghe.cn", "k").size(), 3u * kBatches);
+    }
+}
+
+}  // namespace
