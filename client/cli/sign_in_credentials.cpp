@@ -23,12 +23,14 @@ Credentials credentials_from_file(const std::string& user, const std::string& pa
 }
 
 Credentials remembered_credentials(const std::string& run_dir,
-                                   const settings::FingerprintSource& fingerprint)
+                                   const settings::FingerprintSource& fingerprints)
 {
     Credentials credentials;
     const settings::ConfigFile config(run_dir);
     const std::string stored = settings::decipher(config.read("用户信息", "LLL"));
-    if (stored != (fingerprint ? fingerprint() : settings::machine_fingerprint())) {
+    const settings::MachineFingerprints here =
+        fingerprints ? fingerprints() : settings::machine_fingerprints();
+    if (!settings::written_here(stored, here)) {
         credentials.error = "no credentials remembered on this machine in " + config.path() +
                             " (sign in once with the client, or give --user and --password-file)";
         return credentials;

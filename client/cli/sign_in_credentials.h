@@ -23,7 +23,7 @@ Credentials credentials_from_file(const std::string& user, const std::string& pa
 // machine check). Unlike the client, a file from another machine is only
 // refused, never deleted: it is the client's to clear.
 Credentials remembered_credentials(const std::string& run_dir,
-                                   const settings::FingerprintSource& fingerprint =
-                                       settings::machine_fingerprint);
+                                   const settings::FingerprintSource& fingerprints =
+                                       settings::default_fingerprints);
 
 }  // namespace cli

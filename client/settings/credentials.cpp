@@ -60,16 +60,22 @@ std::string machine_fingerprint()
     return machine_fingerprints().canonical;
 }
 
+bool written_here(const std::string& stored, const MachineFingerprints& here)
+{
+    if (stored == here.canonical)
+        return true;
+    // An empty text proves nothing: it is what a missing "LLL" reads as.
+    return !stored.empty() &&
+           std::find(here.also_accepted.begin(), here.also_accepted.end(), stored) != here.also_accepted.end();
+}
+
 bool machine_check(ConfigFile& config, const FingerprintSource& fingerprints)
 {
     const std::string stored = decipher(config.read(kUserSection, "LLL"));
     const MachineFingerprints here = fingerprints_of(fingerprints);
     if (stored == here.canonical)
         return false;
-    // An empty text proves nothing: it is what a missing "LLL" reads as.
-    const bool ours = !stored.empty() && std::find(here.also_accepted.begin(), here.also_accepted.end(),
-                                                   stored) != here.also_accepted.end();
-    if (ours) {
+    if (written_here(stored, here)) {
         config.write(kUserSection, "LLL", encipher(here.canonical));
         return false;
     }

@@ -35,6 +35,10 @@ inline MachineFingerprints default_fingerprints()
 // The canonical fingerprint of this machine.
 std::string machine_fingerprint();
 
+// Whether `stored` (a deciphered "LLL") was written on this machine: the
+// canonical fingerprint or one of the others. An empty text proves nothing.
+bool written_here(const std::string& stored, const MachineFingerprints& here);
+
 // Deletes config.ini when "用户信息"/"LLL" deciphers to none of this
 // machine's fingerprints; when it holds one of the others, it is rewritten
 // to the canonical one. Returns true when the file was judged foreign
