@@ -50,6 +50,6 @@ function(varnel_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VARNEL_SIM=${CMAKE_BINARY_DIR}/simulator/varnel-sim;VARNEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "VARNEL_SIM=${CMAKE_BINARY_DIR}/simulator/varnel-sim"
     DISCOVERY_TIMEOUT 60)
 endfunction()
