@@ -57,10 +57,13 @@ std::optional<std::int64_t> number(const std::string& text)
     return value;
 }
 
-// Sends body bytes, paced when asked to.
+// Sends body bytes, paced when asked to; a stopping server ends the wait.
 class Pacer {
 public:
-    explicit Pacer(std::int64_t rate) : m_rate(rate), m_start(std::chrono::steady_clock::now()) {}
+    Pacer(std::int64_t rate, const std::atomic<bool>& stopping)
+        : m_rate(rate), m_stopping(stopping), m_start(std::chrono::steady_clock::now())
+    {
+    }
     bool send(int fd, const char* data, std::size_t size)
     {
         const std::size_t slice = m_rate > 0 ? 16 * 1024 : 1 << 20;
@@ -68,7 +71,12 @@ public:
             const std::size_t n = std::min(size, slice);
             if (m_rate > 0) {
                 const auto due = m_start + std::chrono::microseconds(m_sent * 1000000 / m_rate);
-                std::this_thread::sleep_until(due);
+                while (std::chrono::steady_clock::now() < due) {
+                    if (m_stopping.load())
+                        return false;
+                    std::this_thread::sleep_until(
+                        std::min(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+                }
             }
             if (!send_all(fd, data, n))
                 return false;
@@ -81,6 +89,7 @@ public:
 
 private:
     std::int64_t m_rate;
+    const std::atomic<bool>& m_stopping;
     std::int64_t m_sent = 0;
     std::chrono::steady_clock::time_point m_start;
 };
@@ -233,7 +242,7 @@ void FileServer::serve(int fd)
 
     std::optional<std::pair<std::int64_t, std::int64_t>> range;
     if (m_options.honour_ranges && logged.range.starts_with("bytes=") &&
-        (logged.if_range.empty() || logged.if_range == etag)) {
+        (logged.if_range.empty() || logged.if_range == etag || m_options.if_range_ignored)) {
         const std::string bounds = logged.range.substr(6);
         const std::size_t dash = bounds.find('-');
         const auto first = number(bounds.substr(0, dash));
@@ -274,7 +283,7 @@ void FileServer::serve(int fd)
         to = std::min(to, m_options.cut_once_at);
     bool sent = send_all(fd, head.data(), head.size());
     if (logged.method == "GET" && sent && to > from) {
-        Pacer pacer(m_options.bytes_per_second);
+        Pacer pacer(m_options.bytes_per_second, m_stopping);
         if (chunked) {
             constexpr std::int64_t kChunk = 64 * 1024;
             for (std::int64_t at = from; sent && at < to; at += kChunk) {

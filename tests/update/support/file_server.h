@@ -28,6 +28,7 @@ struct FileServerOptions {
     std::int64_t extra_length = 0;     // announce this many bytes more than exist
     std::string etag = "\"v1\"";       // empty: none
     std::string etag_after_head;       // not empty: GETs see this ETag (the file changed)
+    bool if_range_ignored = false;     // ranges are served whatever If-Range says
     std::optional<std::string> signature; // served for "*.sig"; none: 404
     std::int64_t bytes_per_second = 0; // per connection; 0: as fast as possible
 };
