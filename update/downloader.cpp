@@ -1,5 +1,7 @@
 #include "update/downloader.h"
 
+#include "update/percent_text.h"
+
 #include <curl/curl.h>
 
 #include <fcntl.h>
@@ -62,20 +64,10 @@ std::optional<std::int64_t> parse_count(std::string_view text)
 // so an address that is already escaped is not escaped twice.
 std::string request_address(std::string_view address)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
-    std::string out;
-    for (const char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return percent_encode(address, [](unsigned char byte) {
+        return byte <= 0x20 || byte >= 0x7F || std::string_view("\"<>\\^`{|}").find(
+                                                     static_cast<char>(byte)) != std::string_view::npos;
+    });
 }
 
 struct ContentRange {
@@ -191,6 +183,7 @@ private:
     void drop_transfers();
     Outcome drive(const DoneHandler& on_done);
 
+    Outcome run_alone(EngineTransfer& t, CURLcode& result);
     bool fetch_signature();
     Probe probe();
     Outcome fetch_ranges(const Probe& probe);
@@ -446,17 +439,23 @@ Downloader::Task::Outcome Downloader::Task::drive(const DoneHandler& on_done)
     }
 }
 
+Downloader::Task::Outcome Downloader::Task::run_alone(EngineTransfer& t, CURLcode& result)
+{
+    configure(t);
+    add(t);
+    result = CURLE_OK;
+    return drive([&](EngineTransfer&, CURLcode code) -> std::optional<Outcome> {
+        result = code;
+        return std::nullopt;
+    });
+}
+
 bool Downloader::Task::fetch_signature()
 {
     EngineTransfer& t = new_transfer(TransferRole::Signature);
     t.url = request_address(m_options.signature_url);
-    configure(t);
-    add(t);
     CURLcode result = CURLE_OK;
-    const Outcome outcome = drive([&](EngineTransfer&, CURLcode code) -> std::optional<Outcome> {
-        result = code;
-        return std::nullopt;
-    });
+    const Outcome outcome = run_alone(t, result);
     if (t.verdict == ReplyVerdict::Pending && t.reply.status != 0)
         t.verdict = judge(t);
     SignatureFetch fetched = SignatureFetch::NoAnswer;
@@ -479,13 +478,8 @@ bool Downloader::Task::fetch_signature()
 Downloader::Task::Probe Downloader::Task::probe()
 {
     EngineTransfer& t = new_transfer(TransferRole::Probe);
-    configure(t);
-    add(t);
     CURLcode result = CURLE_OK;
-    const Outcome outcome = drive([&](EngineTransfer&, CURLcode code) -> std::optional<Outcome> {
-        result = code;
-        return std::nullopt;
-    });
+    const Outcome outcome = run_alone(t, result);
     Probe probed;
     if (outcome == Outcome::Cancelled)
         return probed;

@@ -1,57 +1,25 @@
 #include "update/install_journal.h"
 
+#include "update/percent_text.h"
+
 namespace update {
 
 namespace {
 
 constexpr std::string_view kHeader = "varnel-install 1\n";
-constexpr char kHex[] = "0123456789ABCDEF";
-
 std::string escaped(const std::filesystem::path& path)
 {
-    std::string out;
-    for (const char c : path.string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return percent_encode(path.string(), [](unsigned char byte) {
+        return byte <= 0x20 || byte == 0x7F || byte == '%';
+    });
 }
 
 std::optional<std::filesystem::path> unescaped(std::string_view text)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = hex_value(text[i + 1]);
-        const int low = hex_value(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (out.empty() || out.front() != '/')
+    const auto decoded = percent_decode(text, true);
+    if (!decoded || decoded->empty() || decoded->front() != '/')
         return std::nullopt; // every path the journal names is absolute
-    return std::filesystem::path(out);
+    return std::filesystem::path(*decoded);
 }
 
 std::vector<std::string_view> words(std::string_view line)

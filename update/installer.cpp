@@ -1,6 +1,7 @@
 #include "update/installer.h"
 
 #include "update/install_plan.h"
+#include "update/percent_text.h"
 
 #include <system_error>
 
@@ -9,17 +10,6 @@ namespace update {
 namespace {
 
 namespace fs = std::filesystem;
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 InstallResult from_apply(ApplyResult result)
 {
@@ -51,17 +41,8 @@ std::string download_file_name(std::string_view address)
     const std::size_t slash = address.find('/');
     if (slash == std::string_view::npos)
         return {}; // a host without a path names no file
-    const std::string_view segment = address.substr(address.rfind('/') + 1);
-    std::string name;
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '%' && i + 2 < segment.size() &&
-            hex_value(segment[i + 1]) >= 0 && hex_value(segment[i + 2]) >= 0) {
-            name += static_cast<char>(hex_value(segment[i + 1]) * 16 + hex_value(segment[i + 2]));
-            i += 2;
-        } else {
-            name += segment[i];
-        }
-    }
+    const std::string name =
+        *percent_decode(address.substr(address.rfind('/') + 1), false);
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         return {};

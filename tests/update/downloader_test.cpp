@@ -103,6 +103,15 @@ protected:
         return options;
     }
     std::string downloaded() { return testsupport::read_file(m_dir.path() / "Temp.zip"); }
+    // Fetches from `server` to the end: true when the file arrived whole and as sent.
+    bool fetch_whole_file(const FileServer& server, const std::string& body, Recorder& recorder)
+    {
+        update::Downloader downloader;
+        if (!downloader.start(options_for(server), recorder.handler()))
+            return false;
+        const auto finished = recorder.wait_finished();
+        return finished && finished->value2 == 1 && downloaded() == body;
+    }
 
     testsupport::TempDir m_dir;
 };
@@ -279,24 +288,21 @@ TEST_F(DownloaderTest, RangeThatBreaksOffResumesWhereItStoppedAndCompletes)
     FileServerOptions options;
     options.cut_once_at = 1000003; // inside the third of five ranges
     FileServer server(body, options);
-    update::Downloader downloader;
     Recorder recorder;
-    ASSERT_TRUE(downloader.start(options_for(server), recorder.handler()));
-    const auto finished = recorder.wait_finished();
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->value2, 1);
-    EXPECT_TRUE(downloaded() == body) << "file differs from what the server sent";
+    ASSERT_TRUE(fetch_whole_file(server, body, recorder));
     EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionFailed), 1u);
     const auto gets = gets_of(server);
     ASSERT_EQ(gets.size(), 6u);
-    // The sixth request asks for exactly the rest of the broken range.
-    const auto [first, last] = range_of(gets.back());
-    EXPECT_EQ(first, 1000003);
-    bool same_end = false;
-    for (std::size_t i = 0; i + 1 < gets.size(); ++i)
-        same_end = same_end || (range_of(gets[i]).first < first && range_of(gets[i]).second == last);
-    EXPECT_TRUE(same_end) << gets.back().range;
-    EXPECT_EQ(gets.back().if_range, "\"v1\"");
+    // One more request asks for exactly the rest of the broken range.
+    const auto resumed = std::find_if(gets.begin(), gets.end(), [](const auto& get) {
+        return range_of(get).first == 1000003;
+    });
+    ASSERT_NE(resumed, gets.end());
+    const auto broken = std::find_if(gets.begin(), gets.end(), [&](const auto& get) {
+        return range_of(get).first < 1000003 && range_of(get).second == range_of(*resumed).second;
+    });
+    EXPECT_NE(broken, gets.end()) << resumed->range;
+    EXPECT_EQ(resumed->if_range, "\"v1\"");
 }
 
 TEST_F(DownloaderTest, RangeRepliesThatCannotBeTrustedFallBackToOneConnection)
@@ -318,17 +324,16 @@ TEST_F(DownloaderTest, RangeRepliesThatCannotBeTrustedFallBackToOneConnection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileServer server(body, c.server);
-        update::Downloader downloader;
         Recorder recorder;
-        ASSERT_TRUE(downloader.start(options_for(server), recorder.handler()));
-        const auto finished = recorder.wait_finished();
-        ASSERT_TRUE(finished);
-        EXPECT_EQ(finished->value2, 1);
-        EXPECT_TRUE(downloaded() == body) << "file differs from what the server sent";
+        ASSERT_TRUE(fetch_whole_file(server, body, recorder));
+        // Ranged requests first, then exactly one for the whole file (ranges
+        // still in flight may be logged after it).
         const auto gets = gets_of(server);
         ASSERT_FALSE(gets.empty());
         EXPECT_FALSE(gets.front().range.empty());
-        EXPECT_TRUE(gets.back().range.empty()) << "the last request was " << gets.back().range;
+        EXPECT_EQ(std::count_if(gets.begin(), gets.end(),
+                                [](const auto& get) { return get.range.empty(); }),
+                  1);
     }
 }
 

@@ -11,7 +11,6 @@
 #include <sodium.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -129,10 +128,8 @@ TEST_F(SimulatorDownloadTest, MisbehavingServerNeverYieldsACompleteWrongFile)
 
 TEST_F(SimulatorDownloadTest, ServedFilesAreSignedWithTheFixtureKey)
 {
-    const char* source = std::getenv("VARNEL_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     const update::TrustAnchor anchor = update::load_trust_anchor(
-        std::filesystem::path(source) / "simulator/fixtures/downloads/update-key.pub");
+        std::filesystem::path(SIMULATOR_FIXTURES) / "downloads/update-key.pub");
     ASSERT_EQ(anchor.state, update::TrustAnchor::State::Ready);
     const struct {
         const char* scenario; // nothing: as served by default

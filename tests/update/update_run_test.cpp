@@ -50,7 +50,8 @@ protected:
         while (std::chrono::steady_clock::now() < limit) {
             run.monitor_tick();
             const DownloadState state = run.state();
-            if (state == DownloadState::Complete || state == DownloadState::Incomplete)
+            if (state == DownloadState::Complete || state == DownloadState::Incomplete ||
+                state == DownloadState::Refused)
                 return state;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
