@@ -168,11 +168,21 @@ void UpdateWindow::complete()
     // Unpacking and copying run off the GUI thread so the window keeps painting.
     m_installing = true;
     m_installer = std::thread([this] {
-        update::InstallResult result = update::InstallResult::CopyFailed;
+        update::InstallResult result = update::InstallResult::RestoreFailed;
+        bool thrown = false;
         try {
             result = m_run->install();
         } catch (...) {
-            // Reported as a failure below; the install put back what it had replaced.
+            thrown = true;
+        }
+        if (thrown) {
+            // Out of memory or the like: undo from the journal what was done;
+            // what cannot be undone now the next run takes up.
+            try {
+                if (m_run->recover_interrupted_install())
+                    result = update::InstallResult::CopyFailed;
+            } catch (...) {
+            }
         }
         QMetaObject::invokeMethod(
             this, [this, result] { after_install(result); }, Qt::QueuedConnection);
