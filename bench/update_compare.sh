@@ -3,7 +3,9 @@
 # on 127.0.0.1 only:
 #   1. a file fetched uncapped from a loopback server: engine, aria2c -x5 -s5 -k1M, curl;
 #   2. the same from a server that caps every connection at 1 MiB/s;
-#   3. a large archive unpacked by the engine and by unzip.
+#   3. the signature check of the uncapped file: its own time, and what it adds
+#      to a whole update run (signed against unsigned, same server, alternating);
+#   4. a large archive unpacked by the engine and by unzip.
 # Every download is checked against the served bytes. Prints seconds and ratios.
 #
 #   bench/update_compare.sh [BUILD_DIR]      (default: build-bench, Release)
@@ -26,12 +28,14 @@ started=$SECONDS
 for tool in aria2c curl unzip zip sha256sum; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup installs it)"; exit 1; }
 done
-if [[ ! -x $build/bench/update_engine_bench || ! -x $build/tests/update/update_file_server ]]; then
+if [[ ! -x $build/bench/update_engine_bench || ! -x $build/tests/update/update_file_server ||
+      ! -x $build/update/varnel-sign ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j2 --target update_engine_bench update_file_server
+  cmake --build "$build" -j2 --target update_engine_bench update_file_server varnel-sign
 fi
 engine=$build/bench/update_engine_bench
 server=$build/tests/update/update_file_server
+sign=$build/update/varnel-sign
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/update-bench-XXXXXX")
 server_pids=()
@@ -49,18 +53,19 @@ bounded() {  # runs a command within what is left of the deadline
   timeout "$left" "$@"
 }
 
-# Starts a file server; sets $url and the reference checksum $ref_sum.
-start_server() {  # size rate name
+# Starts a file server; sets $url and the reference checksum $ref_sum. With a
+# secret key it also serves the file's signature at any path ending in ".sig".
+start_server() {  # size rate name [secret_key]
   local fifo=$work/$3.fifo
   mkfifo "$fifo"
-  "$server" "$1" "$2" "$work/$3.ref" <"$fifo" >"$work/$3.url" &
+  "$server" "$1" "$2" "$work/$3.ref" ${4:+"$4"} <"$fifo" >"$work/$3.url" &
   server_pids+=($!)
   exec {keep}>"$fifo"  # holds the server's stdin open until the script ends
   for _ in $(seq 600); do [[ -s $work/$3.url ]] && break; sleep 0.1; done
   url=$(head -n1 "$work/$3.url")
   [[ $url == http://127.0.0.1:* ]] || { echo "server did not start"; exit 1; }
   ref_sum=$(sha256sum "$work/$3.ref" | cut -d' ' -f1)
-  rm -f "$work/$3.ref"
+  [[ -n ${KEEP_REF:-} ]] || rm -f "$work/$3.ref"
 }
 
 now() { echo "$EPOCHREALTIME"; }
@@ -102,6 +107,39 @@ for tool in engine aria2c curl; do
 done
 echo "engine speed / curl speed:   $(ratio "${uncapped[curl]}" "${uncapped[engine]}")"
 echo "engine speed / aria2c speed: $(ratio "${uncapped[aria2c]}" "${uncapped[engine]}")"
+
+echo "== signature check, $SIZE bytes, $RUNS runs each (median)"
+keys=$work/keys
+mkdir -p "$keys"
+"$sign" keygen "$keys" >/dev/null
+KEEP_REF=1 start_server "$SIZE" 0 signed "$keys/update-key.secret"
+"$sign" sign "$keys/update-key.secret" "$work/signed.ref" >/dev/null
+check=() unsigned_run=() signed_run=()
+for ((run = 1; run <= RUNS; run++)); do
+  t0=$(now)
+  UPDATE_BENCH_SIGNED=$work/signed.ref UPDATE_BENCH_KEY=$keys/update-key.pub \
+    bounded "$engine" --benchmark_filter=BM_SignatureCheck >>"$work/engine.log" 2>&1 || { cat "$work/engine.log" >&2; exit 1; }
+  t1=$(now)
+  check+=("$(elapsed "$t0" "$t1")")
+  for mode in unsigned signed; do
+    mkdir -p "$work/run-temp"
+    key=""
+    [[ $mode == signed ]] && key=$keys/update-key.pub
+    t0=$(now)
+    UPDATE_BENCH_URL=$url UPDATE_BENCH_TEMP=$work/run-temp UPDATE_BENCH_KEY=$key \
+      bounded "$engine" --benchmark_filter=BM_RunToComplete >>"$work/engine.log" 2>&1 || { cat "$work/engine.log" >&2; exit 1; }
+    t1=$(now)
+    if grep -q "ERROR OCCURRED" "$work/engine.log"; then cat "$work/engine.log" >&2; exit 1; fi
+    if [[ $mode == signed ]]; then signed_run+=("$(elapsed "$t0" "$t1")"); else unsigned_run+=("$(elapsed "$t0" "$t1")"); fi
+  done
+done
+rm -f "$work/signed.ref" "$work/signed.ref.sig"
+c=$(median "${check[@]}")
+us=$(median "${unsigned_run[@]}")
+sg=$(median "${signed_run[@]}")
+printf '%-22s %8ss\n' "check alone" "$c" "update run, unsigned" "$us" "update run, signed" "$sg"
+echo "check alone / uncapped engine download:      $(ratio "$c" "${uncapped[engine]}")"
+echo "(signed - unsigned run) / uncapped download: $(awk -v s="$sg" -v u="$us" -v d="${uncapped[engine]}" 'BEGIN { printf "%.3f", (s - u) / d }')"
 
 declare -A capped
 echo "== capped at $RATE bytes/s per connection, $CAPPED_SIZE bytes, one run each"

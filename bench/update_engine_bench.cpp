@@ -3,16 +3,26 @@
 // with curl, aria2c and unzip:
 //   UPDATE_BENCH_URL, UPDATE_BENCH_DEST  -> BM_EngineFetch
 //   UPDATE_BENCH_ZIP, UPDATE_BENCH_OUT   -> BM_EngineUnpack
+//   UPDATE_BENCH_SIGNED, UPDATE_BENCH_KEY -> BM_SignatureCheck (the file, its
+//                                           .sig beside it, the public key)
+//   UPDATE_BENCH_URL, UPDATE_BENCH_TEMP [, UPDATE_BENCH_KEY] -> BM_RunToComplete:
+//     a whole update run up to the complete state, signed when a key is given
 #include "update/archive_unpacker.h"
 #include "update/downloader.h"
+#include "update/signature.h"
+#include "update/update_run.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -76,6 +86,60 @@ void BM_EngineUnpack(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EngineUnpack)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SignatureCheck(benchmark::State& state)
+{
+    const char* file = env("UPDATE_BENCH_SIGNED");
+    const char* key_file = env("UPDATE_BENCH_KEY");
+    if (!file || !key_file) {
+        state.SkipWithError("set UPDATE_BENCH_SIGNED and UPDATE_BENCH_KEY");
+        return;
+    }
+    const update::TrustAnchor anchor = update::load_trust_anchor(key_file);
+    std::ifstream in(std::string(file) + ".sig", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto signature = update::parse_signature(text);
+    if (anchor.state != update::TrustAnchor::State::Ready || !signature) {
+        state.SkipWithError("no usable key or signature");
+        return;
+    }
+    for (auto _ : state)
+        if (!update::verify_file(file, *signature, anchor.key))
+            state.SkipWithError("bad signature");
+}
+BENCHMARK(BM_SignatureCheck)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RunToComplete(benchmark::State& state)
+{
+    const char* url = env("UPDATE_BENCH_URL");
+    const char* temp = env("UPDATE_BENCH_TEMP");
+    const char* key_file = env("UPDATE_BENCH_KEY");
+    if (!url || !temp) {
+        state.SkipWithError("set UPDATE_BENCH_URL and UPDATE_BENCH_TEMP");
+        return;
+    }
+    for (auto _ : state) {
+        update::UpdateTask task{"t", "l", url, "/nonexistent/Client", url, "不提示", "假"};
+        update::UpdateRun run(task, update::DownloadKind::Zip, temp);
+        if (key_file)
+            run.set_trust(update::load_trust_anchor(key_file));
+        run.start_download();
+        // Polled as often as the check could matter; the window samples once a second.
+        update::DownloadState now = run.state();
+        while (now != update::DownloadState::Complete && now != update::DownloadState::Incomplete &&
+               now != update::DownloadState::Refused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            run.monitor_tick();
+            now = run.state();
+        }
+        if (now != update::DownloadState::Complete)
+            state.SkipWithError("the run did not complete");
+        state.PauseTiming();
+        run.clean_up();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunToComplete)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -62,6 +62,54 @@ std::optional<std::string> gbk_to_utf8(std::string_view bytes)
     return out;
 }
 
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t extra = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Flagged names must be UTF-8. Unflagged names are GBK, as the other
+// platform writes them, unless they are UTF-8 with non-ASCII bytes: Linux
+// `zip` writes those without the flag.
+std::optional<std::string> name_as_utf8(const std::string& raw, bool flagged)
+{
+    if (flagged || (!is_ascii(raw) && is_valid_utf8(raw)))
+        return is_valid_utf8(raw) ? std::optional<std::string>(raw) : std::nullopt;
+    return gbk_to_utf8(raw);
+}
+
 // Nothing when unsafe; "" when only "." segments remain.
 std::optional<std::string> checked_relative_path(std::string name)
 {
@@ -126,8 +174,7 @@ UnpackResult read_entry(unzFile archive, const UnpackLimits& limits, std::uint64
     // A NUL inside the stored name would silently shorten it.
     if (std::strlen(name.data()) != info.size_filename)
         return fail(UnpackError::BadName, raw.substr(0, std::strlen(name.data())));
-    const auto utf8 =
-        (info.flag & kUtf8NameFlag) ? std::optional<std::string>(raw) : gbk_to_utf8(raw);
+    const auto utf8 = name_as_utf8(raw, (info.flag & kUtf8NameFlag) != 0);
     if (!utf8)
         return fail(UnpackError::BadName, raw);
     const auto path = checked_relative_path(*utf8);

@@ -2,8 +2,9 @@
 // Unpacks a whole .zip archive below one folder, or nothing counts: an entry
 // that would land outside the folder, a symbolic link, a name with a NUL, an
 // encrypted entry, a CRC or length mismatch, or an archive over the limits
-// fails the whole archive. Names flagged UTF-8 are UTF-8; the others are
-// GBK, the code page such archives are made with.
+// fails the whole archive. Names flagged UTF-8 must be valid UTF-8; the
+// others are read as UTF-8 when they are valid UTF-8 with non-ASCII bytes
+// (what Linux `zip` writes) and as GBK otherwise (the other platform's).
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +20,7 @@ struct UnpackLimits {
 enum class UnpackError {
     None,
     CannotOpen,       // not an archive, or its directory is damaged
-    BadName,          // NUL inside, or not convertible to UTF-8
+    BadName,          // NUL inside, flagged UTF-8 but not UTF-8, or not GBK either
     UnsafePath,       // absolute, drive-qualified or with a ".." segment
     UnsupportedEntry, // symbolic link, device, encrypted
     OverLimit,        // too many entries or too many bytes

@@ -1,5 +1,7 @@
 #include "update/downloader.h"
 
+#include "update/percent_text.h"
+
 #include <curl/curl.h>
 
 #include <fcntl.h>
@@ -62,20 +64,10 @@ std::optional<std::int64_t> parse_count(std::string_view text)
 // so an address that is already escaped is not escaped twice.
 std::string request_address(std::string_view address)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
-    std::string out;
-    for (const char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return percent_encode(address, [](unsigned char byte) {
+        return byte <= 0x20 || byte >= 0x7F || std::string_view("\"<>\\^`{|}").find(
+                                                     static_cast<char>(byte)) != std::string_view::npos;
+    });
 }
 
 struct ContentRange {
@@ -124,7 +116,7 @@ struct DownloadReply {
     bool chunked = false;
 };
 
-enum class TransferRole { Probe, Range, Whole };
+enum class TransferRole { Probe, Range, Whole, Signature };
 enum class ReplyVerdict { Pending, Accepted, Refused, Bad };
 
 struct EngineTransfer {
@@ -141,6 +133,8 @@ struct EngineTransfer {
     ReplyVerdict verdict = ReplyVerdict::Pending;
     bool write_failed = false;
     Clock::time_point connected_seen{};
+    std::string url;  // empty: the package's address
+    std::string body; // the signature's bytes
 };
 
 class Downloader::Task {
@@ -152,6 +146,16 @@ public:
     void run();
     void cancel();
     bool done() const { return m_done.load(); }
+    std::optional<std::string> signature() const
+    {
+        std::lock_guard lock(m_signature_mutex);
+        return m_signature;
+    }
+    SignatureFetch signature_fetch() const
+    {
+        std::lock_guard lock(m_signature_mutex);
+        return m_signature_fetch;
+    }
 
     std::size_t on_header(EngineTransfer& t, std::string_view line);
     std::size_t on_body(EngineTransfer& t, const char* data, std::size_t size);
@@ -179,6 +183,8 @@ private:
     void drop_transfers();
     Outcome drive(const DoneHandler& on_done);
 
+    Outcome run_alone(EngineTransfer& t, CURLcode& result);
+    bool fetch_signature();
     Probe probe();
     Outcome fetch_ranges(const Probe& probe);
     void start_range(EngineTransfer& t);
@@ -204,6 +210,9 @@ private:
     std::string m_etag;        // strong validator of the probed file, if any
     std::int64_t m_total = -1; // length the file must add up to; -1 unknown
     bool m_finished_sent = false;
+    mutable std::mutex m_signature_mutex;
+    std::optional<std::string> m_signature;
+    SignatureFetch m_signature_fetch = SignatureFetch::NotAsked;
 };
 
 namespace {
@@ -285,9 +294,15 @@ void Downloader::Task::transfer()
         std::lock_guard lock(m_multi_mutex);
         m_multi = curl_multi_init();
     }
-    m_fd = ::open(m_options.destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Without its signature the package is of no use: it is not fetched.
+    const bool signature_ok =
+        m_multi && (m_options.signature_url.empty() || fetch_signature());
+    if (signature_ok && !cancelled())
+        m_fd = ::open(m_options.destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     Outcome outcome = Outcome::Failed;
-    if (m_multi && m_fd >= 0 && !cancelled()) {
+    if (cancelled())
+        outcome = Outcome::Cancelled;
+    else if (m_fd >= 0) {
         m_url = request_address(m_options.url);
         const Probe probed = probe();
         if (probed.ok)
@@ -337,9 +352,13 @@ EngineTransfer& Downloader::Task::new_transfer(TransferRole role)
 void Downloader::Task::configure(EngineTransfer& t)
 {
     CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, t.url.empty() ? m_url.c_str() : t.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // Cancelling during a slow name lookup must not wait for the resolver thread.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -420,16 +439,47 @@ Downloader::Task::Outcome Downloader::Task::drive(const DoneHandler& on_done)
     }
 }
 
-Downloader::Task::Probe Downloader::Task::probe()
+Downloader::Task::Outcome Downloader::Task::run_alone(EngineTransfer& t, CURLcode& result)
 {
-    EngineTransfer& t = new_transfer(TransferRole::Probe);
     configure(t);
     add(t);
-    CURLcode result = CURLE_OK;
-    const Outcome outcome = drive([&](EngineTransfer&, CURLcode code) -> std::optional<Outcome> {
+    result = CURLE_OK;
+    return drive([&](EngineTransfer&, CURLcode code) -> std::optional<Outcome> {
         result = code;
         return std::nullopt;
     });
+}
+
+bool Downloader::Task::fetch_signature()
+{
+    EngineTransfer& t = new_transfer(TransferRole::Signature);
+    t.url = request_address(m_options.signature_url);
+    CURLcode result = CURLE_OK;
+    const Outcome outcome = run_alone(t, result);
+    if (t.verdict == ReplyVerdict::Pending && t.reply.status != 0)
+        t.verdict = judge(t);
+    SignatureFetch fetched = SignatureFetch::NoAnswer;
+    if (outcome == Outcome::Complete) {
+        if (t.verdict == ReplyVerdict::Bad || t.write_failed)
+            fetched = SignatureFetch::Refused; // another answer, or more than a signature
+        else if (result == CURLE_OK && t.verdict == ReplyVerdict::Accepted)
+            fetched = SignatureFetch::Arrived;
+    }
+    {
+        std::lock_guard lock(m_signature_mutex);
+        m_signature_fetch = fetched;
+        if (fetched == SignatureFetch::Arrived)
+            m_signature = std::move(t.body);
+    }
+    drop_transfers();
+    return fetched == SignatureFetch::Arrived;
+}
+
+Downloader::Task::Probe Downloader::Task::probe()
+{
+    EngineTransfer& t = new_transfer(TransferRole::Probe);
+    CURLcode result = CURLE_OK;
+    const Outcome outcome = run_alone(t, result);
     Probe probed;
     if (outcome == Outcome::Cancelled)
         return probed;
@@ -561,6 +611,8 @@ Downloader::Task::Outcome Downloader::Task::fetch_whole()
 ReplyVerdict Downloader::Task::judge(EngineTransfer& t)
 {
     const DownloadReply& reply = t.reply;
+    if (t.role == TransferRole::Signature)
+        return reply.status == 200 ? ReplyVerdict::Accepted : ReplyVerdict::Bad;
     if (t.role == TransferRole::Range) {
         if (reply.status == 200 || reply.status == 416)
             return ReplyVerdict::Refused;
@@ -615,6 +667,14 @@ std::size_t Downloader::Task::on_body(EngineTransfer& t, const char* data, std::
         t.verdict = judge(t);
     if (t.verdict != ReplyVerdict::Accepted)
         return 0;
+    if (t.role == TransferRole::Signature) {
+        if (t.body.size() + size > m_options.signature_max) {
+            t.write_failed = true;
+            return 0;
+        }
+        t.body.append(data, size);
+        return size;
+    }
     const std::int64_t end = t.pos + static_cast<std::int64_t>(size);
     const bool too_long = t.role == TransferRole::Range ? end > t.last + 1
                           : m_total >= 0                ? end > m_total
@@ -680,6 +740,16 @@ void Downloader::cancel()
         m_task->cancel();
     if (m_worker.joinable())
         m_worker.join();
+}
+
+std::optional<std::string> Downloader::signature() const
+{
+    return m_task ? m_task->signature() : std::nullopt;
+}
+
+SignatureFetch Downloader::signature_fetch() const
+{
+    return m_task ? m_task->signature_fetch() : SignatureFetch::NotAsked;
 }
 
 bool Downloader::running() const

@@ -3,12 +3,15 @@
 // then up to `connections` byte ranges are fetched in parallel, each written
 // at its own offset of one preallocated file. A server that does not honour
 // ranges gets one plain connection; so does a reply without a length, which
-// is then capped at `max_size`. Events arrive on the engine's own thread.
+// is then capped at `max_size`. When a signature address is given, that small
+// file is fetched first and the package only when it arrived. Events arrive
+// on the engine's own thread.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,6 +34,8 @@ struct DownloadEvent {
 struct DownloadOptions {
     std::string url;
     std::string destination; // ours; never a name the server suggests
+    std::string signature_url; // empty: none is fetched
+    std::size_t signature_max = 4096;
     int connections = 5;
     long connect_timeout_ms = 5000;
     long send_timeout_ms = 5001;
@@ -40,6 +45,11 @@ struct DownloadOptions {
     std::int64_t min_segment = 64 * 1024; // smaller files use fewer connections
     int attempts_per_range = 3;
 };
+
+// How the fetch of the signature ended: not asked for, arrived (a 200 within
+// the size limit), refused by the server (any other answer, or too large),
+// or no answer at all (the network).
+enum class SignatureFetch { NotAsked, Arrived, Refused, NoAnswer };
 
 class Downloader {
 public:
@@ -60,6 +70,10 @@ public:
     std::int64_t take_received_bytes() { return m_received.exchange(0); }
     // Bytes of the file in place so far.
     std::int64_t downloaded_bytes() const { return m_downloaded.load(); }
+    // The signature file's bytes once it arrived; nothing before, or when it
+    // could not be had (then signature_fetch() tells why).
+    std::optional<std::string> signature() const;
+    SignatureFetch signature_fetch() const;
 
     class Task;
 

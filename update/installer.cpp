@@ -1,12 +1,30 @@
 #include "update/installer.h"
 
-#include "update/tree_copy.h"
+#include "update/install_plan.h"
+#include "update/percent_text.h"
 
 #include <system_error>
 
 namespace update {
 
+namespace {
+
 namespace fs = std::filesystem;
+
+InstallResult from_apply(ApplyResult result)
+{
+    switch (result) {
+    case ApplyResult::Applied:
+        return InstallResult::Installed;
+    case ApplyResult::RolledBack:
+        return InstallResult::CopyFailed;
+    case ApplyResult::RollbackFailed:
+        break;
+    }
+    return InstallResult::RestoreFailed;
+}
+
+} // namespace
 
 std::string zip_install_target(std::string_view install_path)
 {
@@ -15,8 +33,37 @@ std::string zip_install_target(std::string_view install_path)
                                            : std::string(install_path.substr(0, slash + 1));
 }
 
+std::string download_file_name(std::string_view address)
+{
+    if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos)
+        address.remove_prefix(scheme + 3);
+    address = address.substr(0, address.find_first_of("?#"));
+    const std::size_t slash = address.find('/');
+    if (slash == std::string_view::npos)
+        return {}; // a host without a path names no file
+    const std::string name =
+        *percent_decode(address.substr(address.rfind('/') + 1), false);
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+        return {};
+    return name;
+}
+
+std::string exe_install_target(const std::string& install_path, std::string_view address)
+{
+    if (install_path.empty())
+        return {};
+    std::error_code ec;
+    if (!fs::is_directory(install_path, ec))
+        return install_path;
+    const std::string name = download_file_name(address);
+    if (name.empty())
+        return {};
+    return (fs::path(install_path) / name).string();
+}
+
 InstallResult install_zip(const UpdatePaths& paths, const std::string& install_path,
-                          const UnpackLimits& limits, const std::function<void()>& between_entries)
+                          const UnpackLimits& limits, const InstallHooks& hooks)
 {
     // A path without any folder would copy relative to wherever we run.
     const std::string target = zip_install_target(install_path);
@@ -26,22 +73,32 @@ InstallResult install_zip(const UpdatePaths& paths, const std::string& install_p
         return InstallResult::UnpackFailed;
     std::error_code ec;
     fs::remove(paths.download_file(DownloadKind::Zip), ec);
-    copy_tree(paths.unpack_dir(), target, between_entries);
+    const auto plan = plan_tree(paths.unpack_dir(), target);
+    const InstallResult result = plan ? from_apply(apply_plan(*plan, paths.journal_file(),
+                                                              hooks.before_file))
+                                      : InstallResult::CopyFailed;
     fs::remove_all(paths.unpack_dir(), ec);
-    return InstallResult::Installed;
+    return result;
 }
 
-InstallResult install_exe(const UpdatePaths& paths, const std::string& install_path)
+InstallResult install_exe(const UpdatePaths& paths, const std::string& install_path,
+                          std::string_view address, const InstallHooks& hooks)
 {
-    std::error_code ec;
-    if (install_path.empty() || fs::is_directory(install_path, ec))
+    const std::string target = exe_install_target(install_path, address);
+    if (target.empty())
         return InstallResult::NoTarget;
     constexpr fs::perms executable = fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec;
-    return replace_file(paths.download_file(DownloadKind::Exe), install_path, executable)
-               ? InstallResult::Installed
-               : InstallResult::CopyFailed;
+    const auto plan = plan_file(paths.download_file(DownloadKind::Exe), target, executable);
+    if (!plan)
+        return InstallResult::CopyFailed;
+    return from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file));
+}
+
+bool recover_install(const UpdatePaths& paths)
+{
+    return recover_from_journal(paths.journal_file());
 }
 
 void clean_up(const UpdatePaths& paths, DownloadKind kind)

@@ -10,10 +10,13 @@ namespace update {
 // from its last dot on); empty when nothing is left.
 std::string program_name_for(std::string_view install_path);
 
-// Terminates the first running process (not this one) whose executable name,
+// Terminates (SIGTERM) the first running process whose executable name,
 // without extension, equals program_name_for(install_path), ignoring ASCII
-// case. Comparing without extensions lets "Client" match "client" as well as
-// "client.exe". True when one was signalled.
+// case (so "Client" matches "client" and "client.exe") -- but only a process
+// of this user whose executable, as /proc/PID/exe resolves it, is the install
+// path or lies below it. A process whose executable cannot be read is never
+// chosen, and neither is this one: a name alone (which a process can set for
+// itself) never gets anything stopped. True when one was signalled.
 bool stop_program_for(std::string_view install_path);
 
 } // namespace update

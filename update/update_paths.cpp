@@ -12,4 +12,9 @@ std::filesystem::path UpdatePaths::unpack_dir() const
     return m_temp_dir / "Temp";
 }
 
+std::filesystem::path UpdatePaths::journal_file() const
+{
+    return m_temp_dir / "Temp.journal";
+}
+
 } // namespace update

@@ -15,6 +15,8 @@ public:
     std::filesystem::path download_file(DownloadKind kind) const;
     // "Temp".
     std::filesystem::path unpack_dir() const;
+    // "Temp.journal": the record of an install in progress.
+    std::filesystem::path journal_file() const;
 
 private:
     std::filesystem::path m_temp_dir;

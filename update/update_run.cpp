@@ -27,14 +27,25 @@ void UpdateRun::remove_leftovers()
         update::clean_up(m_paths, m_kind);
 }
 
+bool UpdateRun::recover_interrupted_install()
+{
+    return m_paths.temp_dir().empty() || recover_install(m_paths);
+}
+
 void UpdateRun::start_download()
 {
     remove_leftovers();
     if (m_paths.temp_dir().empty())
         return;
+    if (m_trust.state == TrustAnchor::State::Broken) {
+        m_state = DownloadState::Refused;
+        return;
+    }
     DownloadOptions options = m_engine_options;
     options.url = m_task.download_address;
     options.destination = m_paths.download_file(m_kind).string();
+    if (m_trust.state == TrustAnchor::State::Ready)
+        options.signature_url = m_task.download_address + std::string(kSignatureSuffix);
     m_monitoring = true;
     m_downloader.start(std::move(options), [this](const DownloadEvent& event) { on_event(event); });
 }
@@ -46,26 +57,52 @@ void UpdateRun::on_event(const DownloadEvent& event)
         m_total = event.value1 > 0 ? event.value1 : 0;
         m_state = DownloadState::Downloading;
         break;
-    case DownloadEventKind::Finished: {
-        // Let the last second's display settle before the final count is read.
-        std::unique_lock lock(m_stop_mutex);
-        if (m_stop_signal.wait_for(lock, m_settle, [this] { return m_stopping; }))
-            return;
-        lock.unlock();
-        m_monitoring = false;
-        const std::int64_t done = m_downloader.downloaded_bytes();
-        const bool whole = event.value2 == 1;
-        if (whole && m_total.load() == 0)
-            m_total = event.value1; // a reply without a length that ended properly
-        const std::int64_t total = m_total.load();
-        // An empty or short file is never complete, whatever the engine says.
-        m_state = whole && total > 0 && done == total ? DownloadState::Complete
-                                                      : DownloadState::Incomplete;
+    case DownloadEventKind::Finished:
+        on_finished(event);
         break;
-    }
     default:
         break;
     }
+}
+
+bool UpdateRun::signature_verified()
+{
+    const auto bytes = m_downloader.signature();
+    const auto signature = bytes ? parse_signature(*bytes) : std::nullopt;
+    return signature && verify_file(m_paths.download_file(m_kind), *signature, m_trust.key);
+}
+
+void UpdateRun::on_finished(const DownloadEvent& event)
+{
+    const auto settled = std::chrono::steady_clock::now() + m_settle;
+    const bool whole = event.value2 == 1;
+    const bool signed_run = m_trust.state == TrustAnchor::State::Ready;
+    // The check runs while the last second's display settles, so it adds no
+    // waiting of its own unless it takes longer than that.
+    const SignatureFetch fetched = m_downloader.signature_fetch();
+    const bool refused =
+        signed_run && (fetched == SignatureFetch::Refused ||
+                       (fetched == SignatureFetch::Arrived && whole && !signature_verified()));
+    if (refused) {
+        std::error_code ec;
+        std::filesystem::remove(m_paths.download_file(m_kind), ec);
+    }
+    std::unique_lock lock(m_stop_mutex);
+    if (m_stop_signal.wait_until(lock, settled, [this] { return m_stopping; }))
+        return;
+    lock.unlock();
+    m_monitoring = false;
+    if (refused) {
+        m_state = DownloadState::Refused;
+        return;
+    }
+    const std::int64_t done = m_downloader.downloaded_bytes();
+    if (whole && m_total.load() == 0)
+        m_total = event.value1; // a reply without a length that ended properly
+    const std::int64_t total = m_total.load();
+    // An empty or short file is never complete, whatever the engine says.
+    m_state = whole && total > 0 && done == total ? DownloadState::Complete
+                                                  : DownloadState::Incomplete;
 }
 
 bool UpdateRun::monitor_tick()
@@ -87,13 +124,13 @@ void UpdateRun::prepare_unpack_folder()
     std::filesystem::create_directories(m_paths.unpack_dir(), ec);
 }
 
-InstallResult UpdateRun::install(const std::function<void()>& between_entries)
+InstallResult UpdateRun::install(const InstallHooks& hooks)
 {
     if (m_state.load() != DownloadState::Complete)
         return InstallResult::NotDownloaded;
     return m_kind == DownloadKind::Zip
-               ? install_zip(m_paths, m_task.install_path, UnpackLimits{}, between_entries)
-               : install_exe(m_paths, m_task.install_path);
+               ? install_zip(m_paths, m_task.install_path, UnpackLimits{}, hooks)
+               : install_exe(m_paths, m_task.install_path, m_task.download_address, hooks);
 }
 
 void UpdateRun::clean_up()

@@ -7,6 +7,7 @@
 #include "update/downloader.h"
 #include "update/installer.h"
 #include "update/progress.h"
+#include "update/signature.h"
 #include "update/update_paths.h"
 #include "update/update_task.h"
 
@@ -20,7 +21,9 @@
 
 namespace update {
 
-enum class DownloadState { Idle, Downloading, Complete, Incomplete };
+// Refused: the package was not signed by the installed key (its signature
+// missing, unreadable or wrong, or the key file unusable); nothing of it is kept.
+enum class DownloadState { Idle, Downloading, Complete, Incomplete, Refused };
 
 class UpdateRun {
 public:
@@ -33,7 +36,13 @@ public:
     UpdateRun(const UpdateRun&) = delete;
     UpdateRun& operator=(const UpdateRun&) = delete;
 
-    // Removes leftovers of an earlier run, then starts the download.
+    // With a key the package must carry its signature; set before the download.
+    void set_trust(const TrustAnchor& trust) { m_trust = trust; }
+    // Finishes or rolls back an install that an earlier run left half-done.
+    // False when files could not be restored: no new install may start then.
+    bool recover_interrupted_install();
+    // Removes leftovers of an earlier run, then starts the download (with an
+    // unusable key file the run is refused at once instead).
     void start_download();
     // Samples the engine: speed (its counter is read and reset in one step),
     // bytes done and percentage. False once the finished event has stopped
@@ -44,7 +53,8 @@ public:
 
     // Creates the unpack folder.
     void prepare_unpack_folder();
-    InstallResult install(const std::function<void()>& between_entries = {});
+    // All or nothing: on failure the install path is as it was before.
+    InstallResult install(const InstallHooks& hooks = {});
     // Stops a running download, then removes the download file and the
     // unpack folder. Safe to repeat.
     void clean_up();
@@ -57,12 +67,15 @@ public:
 
 private:
     void on_event(const DownloadEvent& event);
+    void on_finished(const DownloadEvent& event);
+    bool signature_verified();
     void remove_leftovers();
 
     UpdateTask m_task;
     DownloadKind m_kind;
     UpdatePaths m_paths;
     DownloadOptions m_engine_options;
+    TrustAnchor m_trust;
     std::chrono::milliseconds m_settle{1000};
 
     std::atomic<std::int64_t> m_total{0};

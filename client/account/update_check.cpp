@@ -34,6 +34,11 @@ std::string encode_updater_fields(const std::vector<std::string>& fields)
     return web::replace_all(joined, " ", "<?>");
 }
 
+bool updater_accepts(std::string_view softurl)
+{
+    return softurl.starts_with("http://");
+}
+
 UpdaterLaunch updater_launch(const std::string& run_dir, const std::string& softurl)
 {
     return {run_dir + "/update", encode_updater_fields(updater_fields(softurl, run_dir))};
@@ -54,6 +59,8 @@ UpdateCheckResult check_for_update(const std::string& service_base)
         result.outcome = UpdateOutcome::Failed;
     else if (same_version(result.manifest.version))
         result.outcome = UpdateOutcome::UpToDate;
+    else if (!updater_accepts(result.manifest.softurl))
+        result.outcome = UpdateOutcome::NoUsablePackage;
     else
         result.outcome = UpdateOutcome::UpdaterNeeded;
     return result;

@@ -6,7 +6,10 @@
 //   /Download/<name>.exe   fixtures/downloads/setup.exe
 //   /blob/<size>[-<seed>].<ext>  <size> deterministic pseudo-random bytes
 //   <any of these>.sha256  the file's SHA-256 as hex
+//   <any of these>.sig     the file's Ed25519 signature (base64) by the test
+//                          key in fixtures/downloads/update-key.secret
 
+#include "simulator/package_signer.h"
 #include "simulator/paced_body.h"
 #include "simulator/role_context.h"
 #include "simulator/roles/roles.h"
@@ -240,13 +243,40 @@ void serve_entity(RoleContext& ctx, const httplib::Request& req, httplib::Respon
     send_paced(res, std::move(body), ctx.world().running());
 }
 
+// Signing needs the whole file at once; larger blobs are not signed.
+constexpr std::size_t max_signed_size = std::size_t{256} << 20;
+
+void serve_signature(RoleContext& ctx, const httplib::Request& req, httplib::Response& res,
+                     const Entity& entity)
+{
+    if (ctx.scenario("no_signature") || entity.size > max_signed_size) {
+        ctx.not_found(req, res);
+        return;
+    }
+    const auto key =
+        secret_key_from_text(ctx.world().fixtures().text("downloads/update-key.secret"));
+    std::string bytes;
+    entity.source(0, entity.size, bytes);
+    // A signature that does not fit: the right key, other bytes.
+    if (ctx.scenario("wrong_signature"))
+        bytes += "tampered";
+    const std::string text = key ? signature_text(*key, bytes) : std::string();
+    if (text.empty()) {
+        ctx.html(res, "", 500);
+        return;
+    }
+    ctx.plain(res, text, "text/plain");
+}
+
 void serve_path(RoleContext& ctx, const httplib::Request& req, httplib::Response& res,
-                const std::optional<Entity>& entity, bool digest)
+                const std::optional<Entity>& entity, const std::string& suffix)
 {
     if (!entity) {
         ctx.not_found(req, res);
-    } else if (digest) {
+    } else if (suffix == ".sha256") {
         ctx.plain(res, sha256_hex(*entity) + "\n", "text/plain");
+    } else if (suffix == ".sig") {
+        serve_signature(ctx, req, res, *entity);
     } else {
         serve_entity(ctx, req, res, *entity);
     }
@@ -258,17 +288,17 @@ void install_downloads(RoleContext& ctx)
 {
     if (sodium_init() < 0)
         return;
-    ctx.get(R"(/Download/[^/]+\.(zip|exe)(\.sha256)?)", [&ctx](const auto& req, auto& res) {
+    ctx.get(R"(/Download/[^/]+\.(zip|exe)(\.sha256|\.sig)?)", [&ctx](const auto& req, auto& res) {
         serve_path(ctx, req, res, package_entity(ctx.world(), req.matches[1]),
-                   req.matches[2].matched);
+                   req.matches[2].str());
     });
-    ctx.get(R"(/blob/(\d+)(?:-(\d+))?\.(\w+?)(\.sha256)?)", [&ctx](const auto& req, auto& res) {
+    ctx.get(R"(/blob/(\d+)(?:-(\d+))?\.(\w+?)(\.sha256|\.sig)?)", [&ctx](const auto& req, auto& res) {
         const auto size = to_size(req.matches[1]);
         const auto seed = req.matches[2].matched ? to_size(req.matches[2]) : std::size_t{1};
         std::optional<Entity> entity;
         if (size && seed)
             entity = blob_entity(*size, *seed, req.matches[3]);
-        serve_path(ctx, req, res, entity, req.matches[4].matched);
+        serve_path(ctx, req, res, entity, req.matches[4].str());
     });
 }
 

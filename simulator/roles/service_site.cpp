@@ -15,11 +15,21 @@ constexpr const char* client_version = "V3.0.6";
 void manifest(RoleContext& ctx, httplib::Response& res)
 {
     std::string version = client_version;
-    if (auto newer = ctx.scenario("newer_version"))
+    const auto newer = ctx.scenario("newer_version");
+    if (newer)
         version = param_text(*newer, "version", "V3.1.0");
-    const std::string quoted = json_quote(version, true);
-    ctx.json(res, ctx.world().page("service_site/manifest.json",
-                                   {{"version", quoted.substr(1, quoted.size() - 2)}}));
+    const auto inner = [](const std::string& text) {
+        const std::string quoted = json_quote(text, true);
+        return quoted.substr(1, quoted.size() - 2);
+    };
+    // A softurl of the test's choosing (empty, https, ...) replaces the package address.
+    if (newer && newer->count("softurl")) {
+        ctx.json(res, ctx.world().page("service_site/manifest_softurl.json",
+                                       {{"version", inner(version)},
+                                        {"softurl", inner(newer->at("softurl"))}}));
+        return;
+    }
+    ctx.json(res, ctx.world().page("service_site/manifest.json", {{"version", inner(version)}}));
 }
 
 }  // namespace

@@ -68,7 +68,15 @@ TEST_F(ServiceRequests, UpdateCheckOutcomes)
     const Case cases[] = {
         {R"({"version":"v3.0.6","softurl":"http://dl.example/v.zip"})", UpdateOutcome::UpToDate},
         {R"({"version":"V3.0.5","softurl":"http://dl.example/v.zip"})", UpdateOutcome::UpdaterNeeded},
-        {R"({"version":"V3.1.0","softurl":""})", UpdateOutcome::UpdaterNeeded},
+        // Addresses the updater would refuse: the client keeps running.
+        {R"({"version":"V3.1.0","softurl":""})", UpdateOutcome::NoUsablePackage},
+        {R"({"version":"V3.1.0"})", UpdateOutcome::NoUsablePackage},
+        {R"({"version":"V3.1.0","softurl":"https://dl.example/v.zip"})",
+         UpdateOutcome::NoUsablePackage},
+        {R"({"version":"V3.1.0","softurl":"HTTP://dl.example/v.zip"})",
+         UpdateOutcome::NoUsablePackage},
+        {R"({"version":"V3.1.0","softurl":" http://dl.example/v.zip"})",
+         UpdateOutcome::NoUsablePackage},
         {R"({"softurl":"http://dl.example/v.zip"})", UpdateOutcome::Failed},
         {"<html>not here</html>", UpdateOutcome::Failed},
     };

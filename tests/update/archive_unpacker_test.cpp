@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -57,7 +58,7 @@ TEST_F(ArchiveUnpackerTest, UnpacksEveryEntryBelowTheFolderKeepingPathsAndProgra
               fs::perms::none);
 }
 
-TEST_F(ArchiveUnpackerTest, NamesAreUtf8WhenFlaggedAndGbkOtherwise)
+TEST_F(ArchiveUnpackerTest, NamesAreUtf8WhenFlaggedOrValidUtf8AndGbkOtherwise)
 {
     const struct {
         const char* label;
@@ -66,6 +67,10 @@ TEST_F(ArchiveUnpackerTest, NamesAreUtf8WhenFlaggedAndGbkOtherwise)
     } cases[] = {
         {"gbk", {"\xb8\xfc\xd0\xc2/\xcb\xb5\xc3\xf7.txt", "x"}, "更新/说明.txt"},
         {"utf8 flagged", {"更新/说明.txt", "x", 0, true}, "更新/说明.txt"},
+        // Linux `zip` writes UTF-8 names without the flag.
+        {"utf8 unflagged", {"皮肤资源/说明.txt", "x", 0100644}, "皮肤资源/说明.txt"},
+        {"ascii unflagged", {"skins/readme.txt", "x"}, "skins/readme.txt"},
+        {"ascii flagged", {"skins/readme.txt", "x", 0, true}, "skins/readme.txt"},
         // 0x5C is the trail byte of this GBK character, not a separator.
         {"gbk trail byte 5C", {"\x81\x5c.txt", "x"}, "乗.txt"},
         {"backslash separators", {"dir\\sub\\file.txt", "x"}, "dir/sub/file.txt"},
@@ -128,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "evil.txt_hidden",
                     std::string("evil.txt\0hidden", 15)},
         HostileCase{"InvalidGbkName", {{"\x81\x20.txt", "x"}}, UnpackError::BadName},
+        HostileCase{"FlaggedUtf8ThatIsGbk",
+                    {{"\xb8\xfc\xd0\xc2.txt", "x", 0, true}},
+                    UnpackError::BadName},
+        HostileCase{"FlaggedUtf8Overlong", {{"\xc0\xaf.txt", "x", 0, true}}, UnpackError::BadName},
+        HostileCase{"FlaggedUtf8Surrogate",
+                    {{"\xed\xa0\x80.txt", "x", 0, true}},
+                    UnpackError::BadName},
         HostileCase{
             "SymbolicLink", {{"link", "/etc/passwd", kLink}}, UnpackError::UnsupportedEntry},
         HostileCase{"CrcMismatch",
@@ -149,6 +161,22 @@ INSTANTIATE_TEST_SUITE_P(
                     UnpackError::OverLimit},
         HostileCase{"NotAnArchive", {}, UnpackError::CannotOpen, {}, {}, true}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiveUnpackerTest, ArchiveMadeByLinuxZipKeepsItsChineseNames)
+{
+    if (std::system("command -v zip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "zip is not installed (scripts/setup installs it)";
+    const fs::path source = m_dir.path() / "made";
+    fs::create_directories(source / "皮肤资源");
+    ASSERT_TRUE(testsupport::write_file(source / "皮肤资源" / "说明.txt", "说明"));
+    const fs::path zip = m_dir.path() / "linux.zip";
+    const std::string command =
+        "cd '" + source.string() + "' && zip -q -r '" + zip.string() + "' 皮肤资源";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto result = update::unpack_archive(zip, target());
+    ASSERT_TRUE(result.ok()) << static_cast<int>(result.error);
+    EXPECT_EQ(testsupport::read_file(target() / "皮肤资源" / "说明.txt"), "说明");
+}
 
 TEST_F(ArchiveUnpackerTest, UnsafeNameAnywhereLeavesTheFolderUntouched)
 {

@@ -6,11 +6,38 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <netdb.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// Name lookups of hosts under ".slow.invalid" take 20 seconds, as they do
+// behind a dead name server; every other lookup is the system's own.
+std::atomic<int> g_slow_lookups{0};
+
+} // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result)
+{
+    using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto system_lookup = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::string_view(node).ends_with(".slow.invalid")) {
+        ++g_slow_lookups;
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        return EAI_AGAIN;
+    }
+    return system_lookup(node, service, hints, result);
+}
 
 namespace {
 
@@ -76,6 +103,15 @@ protected:
         return options;
     }
     std::string downloaded() { return testsupport::read_file(m_dir.path() / "Temp.zip"); }
+    // Fetches from `server` to the end: true when the file arrived whole and as sent.
+    bool fetch_whole_file(const FileServer& server, const std::string& body, Recorder& recorder)
+    {
+        update::Downloader downloader;
+        if (!downloader.start(options_for(server), recorder.handler()))
+            return false;
+        const auto finished = recorder.wait_finished();
+        return finished && finished->value2 == 1 && downloaded() == body;
+    }
 
     testsupport::TempDir m_dir;
 };
@@ -238,6 +274,139 @@ INSTANTIATE_TEST_SUITE_P(
                    }),
                    false, 1000 * 1000}),
     [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+std::pair<long long, long long> range_of(const testsupport::LoggedRequest& request)
+{
+    long long first = -1, last = -1;
+    std::sscanf(request.range.c_str(), "bytes=%lld-%lld", &first, &last);
+    return {first, last};
+}
+
+TEST_F(DownloaderTest, RangeThatBreaksOffResumesWhereItStoppedAndCompletes)
+{
+    const std::string body = testsupport::pseudo_random_bytes(2 * 1000 * 1000 + 7, 5);
+    FileServerOptions options;
+    options.cut_once_at = 1000003; // inside the third of five ranges
+    FileServer server(body, options);
+    Recorder recorder;
+    ASSERT_TRUE(fetch_whole_file(server, body, recorder));
+    EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionFailed), 1u);
+    const auto gets = gets_of(server);
+    ASSERT_EQ(gets.size(), 6u);
+    // One more request asks for exactly the rest of the broken range.
+    const auto resumed = std::find_if(gets.begin(), gets.end(), [](const auto& get) {
+        return range_of(get).first == 1000003;
+    });
+    ASSERT_NE(resumed, gets.end());
+    const auto broken = std::find_if(gets.begin(), gets.end(), [&](const auto& get) {
+        return range_of(get).first < 1000003 && range_of(get).second == range_of(*resumed).second;
+    });
+    EXPECT_NE(broken, gets.end()) << resumed->range;
+    EXPECT_EQ(resumed->if_range, "\"v1\"");
+}
+
+TEST_F(DownloaderTest, RangeRepliesThatCannotBeTrustedFallBackToOneConnection)
+{
+    const struct {
+        const char* name;
+        FileServerOptions server;
+    } cases[] = {
+        {"206 with another Content-Range", with([](FileServerOptions& o) { o.range_shift = 1; })},
+        {"file changed after the HEAD", with([](FileServerOptions& o) {
+             o.etag_after_head = "\"v2\"";
+         })},
+        {"file changed, If-Range ignored", with([](FileServerOptions& o) {
+             o.etag_after_head = "\"v2\"";
+             o.if_range_ignored = true;
+         })},
+    };
+    const std::string body = testsupport::pseudo_random_bytes(2 * 1000 * 1000 + 7, 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileServer server(body, c.server);
+        Recorder recorder;
+        ASSERT_TRUE(fetch_whole_file(server, body, recorder));
+        // Ranged requests first, then exactly one for the whole file (ranges
+        // still in flight may be logged after it).
+        const auto gets = gets_of(server);
+        ASSERT_FALSE(gets.empty());
+        EXPECT_FALSE(gets.front().range.empty());
+        EXPECT_EQ(std::count_if(gets.begin(), gets.end(),
+                                [](const auto& get) { return get.range.empty(); }),
+                  1);
+    }
+}
+
+TEST_F(DownloaderTest, SignatureComesFirstAndWithoutItThePackageIsNotFetched)
+{
+    const std::string body = testsupport::pseudo_random_bytes(1000 * 1000, 11);
+    int closed_port = 0;
+    {
+        FileServer gone("x");
+        closed_port = gone.port();
+    }
+    const struct {
+        const char* name;
+        std::optional<std::string> signature; // served at *.sig; nothing: 404
+        bool elsewhere;                       // the signature's host does not answer
+        update::SignatureFetch fetch;
+    } cases[] = {
+        {"arrives", std::string(64, '\x5a'), false, update::SignatureFetch::Arrived},
+        {"not found", std::nullopt, false, update::SignatureFetch::Refused},
+        {"more than a signature", std::string(5000, 'a'), false, update::SignatureFetch::Refused},
+        {"no answer", std::string(64, '\x5a'), true, update::SignatureFetch::NoAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileServerOptions options;
+        options.signature = c.signature;
+        FileServer server(body, options);
+        update::Downloader downloader;
+        Recorder recorder;
+        auto download = options_for(server);
+        download.signature_url = c.elsewhere ? "http://127.0.0.1:" + std::to_string(closed_port) +
+                                                   "/pkg/client.zip.sig"
+                                             : server.url("/pkg/client.zip.sig");
+        ASSERT_TRUE(downloader.start(download, recorder.handler()));
+        const auto finished = recorder.wait_finished();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(downloader.signature_fetch(), c.fetch);
+        const bool arrived = c.fetch == update::SignatureFetch::Arrived;
+        EXPECT_EQ(finished->value2 == 1, arrived);
+        EXPECT_EQ(downloader.signature(), arrived ? c.signature : std::nullopt);
+        const auto requests = server.requests();
+        if (arrived) {
+            ASSERT_GE(requests.size(), 2u);
+            EXPECT_EQ(requests.front().path, "/pkg/client.zip.sig");
+            EXPECT_TRUE(downloaded() == body);
+        } else {
+            for (const auto& request : requests)
+                EXPECT_EQ(request.path, "/pkg/client.zip.sig");
+            EXPECT_EQ(recorder.count(DownloadEventKind::Started), 0u);
+        }
+    }
+}
+
+TEST_F(DownloaderTest, CancelDuringASlowNameLookupDoesNotWaitForIt)
+{
+    update::Downloader downloader;
+    Recorder recorder;
+    update::DownloadOptions options;
+    options.url = "http://packages.slow.invalid/pkg/client.zip";
+    options.destination = (m_dir.path() / "Temp.zip").string();
+    const int before = g_slow_lookups.load();
+    ASSERT_TRUE(downloader.start(options, recorder.handler()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_slow_lookups.load() == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(g_slow_lookups.load(), before) << "the lookup never started";
+    const auto cancelling = std::chrono::steady_clock::now();
+    downloader.cancel();
+    // The lookup still has most of its 20 seconds to go.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelling, std::chrono::seconds(5));
+    EXPECT_FALSE(downloader.running());
+    EXPECT_EQ(recorder.count(DownloadEventKind::Finished), 0u);
+}
 
 TEST_F(DownloaderTest, AddressWithSpacesAndChineseIsEscapedOnTheWire)
 {

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -18,6 +24,21 @@ using update::InstallResult;
 
 constexpr fs::perms kReadOnly =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr const char* kExeAddress = "http://127.0.0.1:1/pkg/setup.exe";
+
+// Everything below a folder: kind, permission bits and content of each entry.
+using Snapshot = std::map<std::string, std::tuple<fs::file_type, fs::perms, std::string>>;
+Snapshot snapshot(const fs::path& root)
+{
+    Snapshot out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = entry.symlink_status();
+        out[fs::relative(entry.path(), root).string()] = {
+            status.type(), status.permissions(),
+            fs::is_regular_file(status) ? read_file(entry.path()) : std::string()};
+    }
+    return out;
+}
 
 // root/tmp is the private temporary folder, root/Apps/Client the installed program.
 class InstallerTest : public ::testing::Test {
@@ -72,16 +93,109 @@ TEST_F(InstallerTest, DotFolderSkippedDotFileCopied)
     EXPECT_EQ(read_file(client() / ".settings"), "copy me");
 }
 
-TEST_F(InstallerTest, ReadOnlyTargetFileStaysUnchangedAndTheRestIsCopied)
+TEST_F(InstallerTest, TargetThatCannotBeReplacedFailsTheInstallBeforeAnythingChanges)
 {
-    ASSERT_TRUE(write_file(client() / "locked.txt", "old"));
-    fs::permissions(client() / "locked.txt", kReadOnly);
-    download_zip({{"Client/locked.txt", "new"}, {"Client/other.txt", "other"}});
+    const struct {
+        const char* name;
+        void (*block)(const fs::path& client);
+    } cases[] = {
+        {"read-only file",
+         [](const fs::path& client) {
+             ASSERT_TRUE(write_file(client / "locked.txt", "old"));
+             fs::permissions(client / "locked.txt", kReadOnly);
+         }},
+        {"folder where a file goes",
+         [](const fs::path& client) { fs::create_directories(client / "locked.txt" / "inside"); }},
+        {"file where a folder goes",
+         [](const fs::path& client) { ASSERT_TRUE(write_file(client / "lib", "a file")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(client());
+        fs::create_directories(client());
+        ASSERT_TRUE(write_file(client() / "varnel", "old program"));
+        c.block(client());
+        const Snapshot before = snapshot(apps());
+        download_zip({{"Client/varnel", "new program"},
+                      {"Client/locked.txt", "new"},
+                      {"Client/lib/part.so", "part"}});
+        EXPECT_EQ(update::install_zip(m_paths, install_path()), InstallResult::CopyFailed);
+        EXPECT_EQ(snapshot(apps()), before);
+        EXPECT_TRUE(temp_is_empty());
+    }
+}
+
+TEST_F(InstallerTest, CopyFailingAtAnyFileRestoresTheFolderExactly)
+{
+    // Two files replaced (one with its own permission bits), two added, one
+    // of them in a folder the install makes.
+    const std::vector<ZipEntry> package = {{"Client/varnel", "new program", 0100755},
+                                           {"Client/config.ini", "new config", 0100644},
+                                           {"Client/readme.txt", "new readme"},
+                                           {"Client/lib/part.so", "part", 0100644}};
+    constexpr std::size_t kFiles = 4;
+    for (std::size_t k = 0; k < kFiles; ++k) {
+        SCOPED_TRACE("fails at file " + std::to_string(k));
+        fs::remove_all(client());
+        fs::create_directories(client());
+        ASSERT_TRUE(write_file(client() / "varnel", "old program"));
+        fs::permissions(client() / "varnel", fs::perms::owner_all);
+        ASSERT_TRUE(write_file(client() / "config.ini", "old config"));
+        ASSERT_TRUE(write_file(client() / "only-here.txt", "mine"));
+        const Snapshot before = snapshot(apps());
+        download_zip(package);
+        std::size_t reached = 0;
+        update::InstallHooks hooks;
+        hooks.before_file = [&](std::size_t index) {
+            reached = index;
+            return index != k;
+        };
+        EXPECT_EQ(update::install_zip(m_paths, install_path(), {}, hooks),
+                  InstallResult::CopyFailed);
+        EXPECT_EQ(reached, k);
+        EXPECT_EQ(snapshot(apps()), before);
+        EXPECT_TRUE(temp_is_empty()); // no journal, no unpack folder
+    }
+    // And with nothing failing, all of it is there and nothing else.
+    download_zip(package);
     EXPECT_EQ(update::install_zip(m_paths, install_path()), InstallResult::Installed);
-    EXPECT_EQ(read_file(client() / "locked.txt"), "old");
-    EXPECT_EQ(read_file(client() / "other.txt"), "other");
-    // No temporary copy is left beside the file that could not be replaced.
-    EXPECT_EQ(std::distance(fs::directory_iterator(client()), fs::directory_iterator()), 2);
+    EXPECT_EQ(read_file(client() / "varnel"), "new program");
+    EXPECT_EQ(read_file(client() / "lib/part.so"), "part");
+    EXPECT_EQ(snapshot(apps()).size(), 7u); // Client, four files, lib, only-here.txt
+    EXPECT_TRUE(temp_is_empty());
+}
+
+TEST_F(InstallerTest, InstallKilledHalfWayIsRolledBackByTheNextRun)
+{
+    ASSERT_TRUE(write_file(client() / "varnel", "old program"));
+    ASSERT_TRUE(write_file(client() / "config.ini", "old config"));
+    const Snapshot before = snapshot(apps());
+    download_zip({{"Client/varnel", "new program", 0100755},
+                  {"Client/config.ini", "new config"},
+                  {"Client/added.txt", "added"},
+                  {"Client/lib/part.so", "part"}});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        update::InstallHooks hooks;
+        hooks.before_file = [](std::size_t index) {
+            if (index == 3)
+                ::raise(SIGKILL); // as if the machine's user killed the updater here
+            return true;
+        };
+        update::install_zip(m_paths, install_path(), {}, hooks);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(m_paths.journal_file()));
+    EXPECT_NE(snapshot(apps()), before); // three files were already in place
+
+    EXPECT_TRUE(update::recover_install(m_paths));
+    EXPECT_EQ(snapshot(apps()), before);
+    EXPECT_FALSE(fs::exists(m_paths.journal_file()));
+    EXPECT_TRUE(update::recover_install(m_paths)); // nothing left to do
 }
 
 TEST_F(InstallerTest, BrokenArchivesInstallNothingAndCleanUpLeavesNoTemporaryFiles)
@@ -121,7 +235,8 @@ TEST_F(InstallerTest, ExeKindReplacesTheFileAndKeepsItExecutable)
             fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
         }
         ASSERT_TRUE(write_file(m_paths.download_file(DownloadKind::Exe), "new"));
-        EXPECT_EQ(update::install_exe(m_paths, program.string()), InstallResult::Installed);
+        EXPECT_EQ(update::install_exe(m_paths, program.string(), kExeAddress),
+                  InstallResult::Installed);
         EXPECT_EQ(read_file(program), "new");
         const fs::perms perms = fs::status(program).permissions();
         EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
@@ -129,13 +244,39 @@ TEST_F(InstallerTest, ExeKindReplacesTheFileAndKeepsItExecutable)
     }
 }
 
-TEST_F(InstallerTest, ExeKindOntoAnExistingFolderInstallsNothing)
+TEST_F(InstallerTest, ExeKindIntoAFolderTakesTheDownloadsOwnName)
 {
-    ASSERT_TRUE(write_file(client() / "varnel", "old"));
-    ASSERT_TRUE(write_file(m_paths.download_file(DownloadKind::Exe), "new"));
-    EXPECT_EQ(update::install_exe(m_paths, install_path()), InstallResult::NoTarget);
-    EXPECT_TRUE(fs::is_directory(client()));
-    EXPECT_EQ(read_file(client() / "varnel"), "old");
+    const struct {
+        const char* address;
+        const char* installed; // empty: nothing can be installed
+    } cases[] = {
+        {"http://127.0.0.1:1/pkg/setup.exe", "setup.exe"},
+        {"http://127.0.0.1:1/pkg/varnel%20V3.1.exe?from=client#top", "varnel V3.1.exe"},
+        {"http://127.0.0.1:1/get.php?file=setup.exe", "get.php"},
+        {"http://127.0.0.1:1/pkg/?file=setup.exe", ""},
+        {"http://127.0.0.1:1?file=setup.exe", ""},
+        {"http://127.0.0.1:1/pkg/..%2F..%2Fevil.exe", ""},
+        {"http://127.0.0.1:1/pkg/%2E%2E", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        fs::remove_all(client());
+        fs::create_directories(client());
+        ASSERT_TRUE(write_file(client() / "varnel", "old"));
+        ASSERT_TRUE(write_file(m_paths.download_file(DownloadKind::Exe), "new"));
+        const std::string expected = c.installed;
+        EXPECT_EQ(update::install_exe(m_paths, install_path(), c.address),
+                  expected.empty() ? InstallResult::NoTarget : InstallResult::Installed);
+        EXPECT_EQ(read_file(client() / "varnel"), "old");
+        if (!expected.empty()) {
+            EXPECT_EQ(read_file(client() / expected), "new");
+            EXPECT_NE(fs::status(client() / expected).permissions() & fs::perms::owner_exec,
+                      fs::perms::none);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(client()), fs::directory_iterator()),
+                  expected.empty() ? 1 : 2);
+        EXPECT_FALSE(fs::exists(apps() / "evil.exe"));
+    }
 }
 
 TEST_F(InstallerTest, InstallPathWithoutFolderIsRefusedBeforeUnpacking)

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,7 +40,7 @@ TEST(ProcessStopTest, ProgramNameIsTheLastComponentWithoutExtension)
 }
 
 // Waits up to `limit` for the child to end; its wait status, or -1.
-int wait_for_exit(pid_t child, std::chrono::seconds limit)
+int wait_for_exit(pid_t child, std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
@@ -49,29 +52,87 @@ int wait_for_exit(pid_t child, std::chrono::seconds limit)
     return -1;
 }
 
-TEST(ProcessStopTest, StopsTheRunningProgramMatchedWithoutExtensionIgnoringCase)
+// A sleeping process of `program`, calling itself `argv0`, as `uid` when given.
+pid_t start_sleeper(const fs::path& program, const std::string& argv0, uid_t uid = ::getuid())
 {
-    testsupport::TempDir dir;
-    const std::string exe_name = "vt-target-" + std::to_string(::getpid()) + ".bin";
-    const fs::path program = dir.path() / exe_name;
-    fs::copy_file("/bin/sleep", program);
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        ::execl(program.c_str(), exe_name.c_str(), "30", static_cast<char*>(nullptr));
+        if (uid != ::getuid() && ::setresuid(uid, uid, uid) != 0)
+            ::_exit(126);
+        ::execl(program.c_str(), argv0.c_str(), "30", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // Let exec replace the image before the process list is read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return child;
+}
 
-    EXPECT_FALSE(update::stop_program_for("/home/u/Apps/vt-other-" + std::to_string(::getpid())));
-    EXPECT_TRUE(update::stop_program_for("/home/u/Apps/VT-Target-" + std::to_string(::getpid())));
-    const int status = wait_for_exit(child, std::chrono::seconds(10));
-    if (status == -1)
-        ::kill(child, SIGKILL), ::waitpid(child, nullptr, 0);
+// Processes started here, ended with the test whatever happens.
+class Sleepers {
+public:
+    ~Sleepers()
+    {
+        for (const pid_t pid : m_pids)
+            if (::kill(pid, SIGKILL) == 0)
+                ::waitpid(pid, nullptr, 0);
+    }
+    pid_t add(pid_t pid)
+    {
+        m_pids.push_back(pid);
+        return pid;
+    }
+    void forget(pid_t pid) { m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end()); }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+bool still_running(pid_t pid)
+{
+    return wait_for_exit(pid, std::chrono::milliseconds(0)) == -1 && ::kill(pid, 0) == 0;
+}
+
+TEST(ProcessStopTest, OnlyTheSameUsersProgramInsideTheInstallPathIsStopped)
+{
+    testsupport::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const std::string folder_name = "vt-target-" + std::to_string(::getpid());
+    // Matched without extension and ignoring case, as before.
+    const std::string name = "VT-Target-" + std::to_string(::getpid()) + ".bin";
+    // The install path is a folder named like the program, as the client's run folder is.
+    const fs::path install = dir.path() / "Apps" / folder_name;
+    const fs::path elsewhere = dir.path() / "Elsewhere" / folder_name;
+    const fs::path prefix = dir.path() / "Apps" / (folder_name + "-old"); // shares its text
+    for (const fs::path& folder : {install, elsewhere, prefix}) {
+        fs::create_directories(folder);
+        fs::copy_file("/bin/sleep", folder / name);
+    }
+
+    Sleepers sleepers;
+    // Decoys first, so that they come first in the process list.
+    const pid_t decoy = sleepers.add(start_sleeper(elsewhere / name, name));
+    const pid_t neighbour = sleepers.add(start_sleeper(prefix / name, name));
+    const pid_t impostor = sleepers.add(start_sleeper("/bin/sleep", (install / name).string()));
+    pid_t stranger = 0;
+    if (::getuid() == 0)
+        stranger = sleepers.add(start_sleeper(install / name, name, 65534));
+    // Let exec replace the images before the process list is read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    EXPECT_FALSE(update::stop_program_for(install.string()));
+    const pid_t target = sleepers.add(start_sleeper(install / name, name));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(update::stop_program_for(install.string()));
+    const int status = wait_for_exit(target, std::chrono::seconds(10));
     ASSERT_NE(status, -1) << "the program was not stopped";
+    sleepers.forget(target);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    for (const pid_t pid : {decoy, neighbour, impostor})
+        EXPECT_TRUE(still_running(pid)) << pid;
+    if (stranger != 0) {
+        EXPECT_TRUE(still_running(stranger)) << "another user's process was stopped";
+    }
 }
 
 } // namespace

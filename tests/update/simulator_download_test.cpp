@@ -1,6 +1,7 @@
 // The download engine against the project's simulator: its download role
 // answers HEAD, exact byte ranges with If-Range, and misbehaves on request.
 #include "update/downloader.h"
+#include "update/signature.h"
 
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -121,6 +122,36 @@ TEST_F(SimulatorDownloadTest, MisbehavingServerNeverYieldsACompleteWrongFile)
         EXPECT_EQ(finished->value2 == 1, c.whole);
         if (c.whole) {
             EXPECT_EQ(sha256_hex(testsupport::read_file(file())), expected);
+        }
+    }
+}
+
+TEST_F(SimulatorDownloadTest, ServedFilesAreSignedWithTheFixtureKey)
+{
+    const update::TrustAnchor anchor = update::load_trust_anchor(
+        std::filesystem::path(SIMULATOR_FIXTURES) / "downloads/update-key.pub");
+    ASSERT_EQ(anchor.state, update::TrustAnchor::State::Ready);
+    const struct {
+        const char* scenario; // nothing: as served by default
+        int status;
+        bool verifies;
+    } cases[] = {{nullptr, 200, true}, {"wrong_signature", 200, false}, {"no_signature", 404, false}};
+    for (const char* target : {"/Download/varnel_V3.1.0.zip", "/Download/setup.exe",
+                               "/blob/300000-2.zip"}) {
+        const auto package = m_sim.get("downloads", target);
+        ASSERT_EQ(package.status, 200);
+        ASSERT_TRUE(testsupport::write_file(file(), package.body));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(target) + " " + (c.scenario ? c.scenario : "signed"));
+            ASSERT_TRUE(m_sim.reset_scenarios());
+            if (c.scenario) {
+                ASSERT_TRUE(m_sim.set_scenario(c.scenario, "downloads"));
+            }
+            const auto reply = m_sim.get("downloads", std::string(target) + ".sig");
+            EXPECT_EQ(reply.status, c.status);
+            const auto signature = update::parse_signature(reply.body);
+            EXPECT_EQ(signature && update::verify_file(file(), *signature, anchor.key),
+                      c.verifies);
         }
     }
 }

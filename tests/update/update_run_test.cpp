@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -49,7 +50,8 @@ protected:
         while (std::chrono::steady_clock::now() < limit) {
             run.monitor_tick();
             const DownloadState state = run.state();
-            if (state == DownloadState::Complete || state == DownloadState::Incomplete)
+            if (state == DownloadState::Complete || state == DownloadState::Incomplete ||
+                state == DownloadState::Refused)
                 return state;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -129,6 +131,68 @@ TEST_F(UpdateRunTest, IncompleteDownloadInstallsNothing)
         ASSERT_EQ(run_to_end(*run), DownloadState::Incomplete);
         EXPECT_EQ(run->install(), update::InstallResult::NotDownloaded);
         EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        run->clean_up();
+        EXPECT_TRUE(fs::is_empty(temp()));
+    }
+}
+
+TEST_F(UpdateRunTest, PackageMustCarryTheSignatureOfTheInstalledKey)
+{
+    using State = update::TrustAnchor::State;
+    const auto keys = update::generate_key_pair();
+    const auto stranger = update::generate_key_pair();
+    ASSERT_TRUE(keys && stranger);
+    const update::Signature good = *update::sign_bytes(m_package, keys->secret_key);
+    std::string corrupted = m_package;
+    corrupted[corrupted.size() / 2] = static_cast<char>(corrupted[corrupted.size() / 2] ^ 1);
+    const struct {
+        const char* name;
+        State trust;
+        std::string served;
+        std::optional<std::string> signature; // nothing: the .sig is not found
+        DownloadState state;
+    } cases[] = {
+        {"no key file: as before", State::Absent, m_package, std::nullopt, DownloadState::Complete},
+        {"good, raw bytes", State::Ready, m_package, std::string(good.begin(), good.end()),
+         DownloadState::Complete},
+        {"good, base64", State::Ready, m_package, update::signature_text(good),
+         DownloadState::Complete},
+        {"missing", State::Ready, m_package, std::nullopt, DownloadState::Refused},
+        {"by another key", State::Ready, m_package,
+         update::signature_text(*update::sign_bytes(m_package, stranger->secret_key)),
+         DownloadState::Refused},
+        {"corrupted package", State::Ready, corrupted, update::signature_text(good),
+         DownloadState::Refused},
+        {"not a signature", State::Ready, m_package, "<html>Not Found</html>",
+         DownloadState::Refused},
+        {"unusable key file", State::Broken, m_package, update::signature_text(good),
+         DownloadState::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::write_file(client() / "varnel", "old");
+        FileServerOptions options;
+        options.signature = c.signature;
+        FileServer server(c.served, options);
+        auto run = run_for(server);
+        run->set_trust({c.trust, keys->public_key});
+        run->start_download();
+        ASSERT_EQ(run_to_end(*run), c.state);
+        std::size_t signature_requests = 0;
+        std::size_t package_requests = 0;
+        for (const auto& request : server.requests())
+            ++(request.path.ends_with(".sig") ? signature_requests : package_requests);
+        EXPECT_EQ(signature_requests, c.trust == State::Ready ? 1u : 0u);
+        if (c.state == DownloadState::Complete) {
+            EXPECT_EQ(run->install(), update::InstallResult::Installed);
+            EXPECT_EQ(testsupport::read_file(client() / "varnel"), "new");
+        } else {
+            // Refused before anything was unpacked, and the package is gone.
+            EXPECT_EQ(package_requests == 0, !c.signature || c.trust == State::Broken);
+            EXPECT_FALSE(fs::exists(run->paths().download_file(DownloadKind::Zip)));
+            EXPECT_EQ(run->install(), update::InstallResult::NotDownloaded);
+            EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        }
         run->clean_up();
         EXPECT_TRUE(fs::is_empty(temp()));
     }

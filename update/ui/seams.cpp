@@ -1,5 +1,7 @@
 #include "update/ui/seams.h"
 
+#include "platform/platform.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +21,12 @@ MessageBoxHandler& box_handler()
 OpenUrlHandler& url_handler()
 {
     static OpenUrlHandler handler;
+    return handler;
+}
+
+StartProgramHandler& program_handler()
+{
+    static StartProgramHandler handler;
     return handler;
 }
 
@@ -62,6 +70,18 @@ bool open_url(const QString& address)
 void set_open_url_handler(OpenUrlHandler handler)
 {
     url_handler() = std::move(handler);
+}
+
+bool start_program(const QString& path)
+{
+    if (program_handler())
+        return program_handler()(path);
+    return platform::start_detached(path.toStdString(), {});
+}
+
+void set_start_program_handler(StartProgramHandler handler)
+{
+    program_handler() = std::move(handler);
 }
 
 } // namespace update_ui

@@ -1,5 +1,6 @@
 #pragma once
-// The updater's replaceable edges: its message box and the desktop's "open".
+// The updater's replaceable edges: its message box, the desktop's "open" and
+// starting a program.
 // Production code calls these; tests install handlers and answer in-process.
 
 #include <QMessageBox>
@@ -30,5 +31,10 @@ void set_message_box_handler(MessageBoxHandler handler);
 bool open_url(const QString& address);
 using OpenUrlHandler = std::function<bool(const QString&)>;
 void set_open_url_handler(OpenUrlHandler handler);
+
+// Starts a program directly: no shell, no arguments, detached.
+bool start_program(const QString& path);
+using StartProgramHandler = std::function<bool(const QString&)>;
+void set_start_program_handler(StartProgramHandler handler);
 
 } // namespace update_ui

@@ -1,9 +1,11 @@
 #include "update/ui/update_window.h"
 
+#include "platform/platform.h"
 #include "update/command_line.h"
 #include "update/download_kind.h"
 #include "update/process_stop.h"
 #include "update/progress.h"
+#include "update/signature.h"
 #include "update/ui/link_label.h"
 #include "update/ui/seams.h"
 #include "update/update_run.h"
@@ -12,12 +14,26 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace update_ui {
 
 namespace {
 
 constexpr int kTickMs = 1000;
 const QColor kBarColour(147, 201, 255);
+constexpr QSize kOuterSize(319, 103);
+
+// Failures the user must hear of; each points at the fallback link below it.
+const QString kSignatureFailed =
+    QStringLiteral("更新包签名校验失败，已停止更新。请点击下方链接到官网下载。");
+const QString kInstallFailed =
+    QStringLiteral("更新安装失败，原有程序未作改动。请点击下方链接到官网下载。");
+const QString kRestoreFailed = QStringLiteral(
+    "更新安装失败，部分原有文件未能恢复，下次启动更新程序时将继续恢复。请点击下方链接到官网下载。");
+const QString kNoTempFolder =
+    QStringLiteral("无法创建临时文件夹，自动更新无法进行。请点击下方链接到官网下载。");
 
 QString qt(const std::string& text)
 {
@@ -26,10 +42,12 @@ QString qt(const std::string& text)
 
 } // namespace
 
-UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent)
+UpdateWindow::UpdateWindow(QWidget* parent)
+    : QWidget(parent),
+      m_key_file(std::filesystem::path(platform::executable_dir()) / update::kPublicKeyFile)
 {
     setWindowTitle(QStringLiteral("启动窗口标题"));
-    setFixedSize(319, 103);
+    setFixedSize(kOuterSize); // the frame is taken off once it is known
     move(50, 50);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
 
@@ -88,8 +106,27 @@ bool UpdateWindow::begin(const std::vector<std::string>& arguments, const TempDi
         message_box(QStringLiteral("对不起,本程序只支持zip和exe格式的下载文件"));
         return false;
     }
+    const std::filesystem::path folder = temp_dir();
+    if (folder.empty()) {
+        report_failure(kNoTempFolder);
+        return true;
+    }
+    // Another updater is at work in this folder: leave everything to it.
+    m_lock = update::InstanceLock::take(folder);
+    if (!m_lock)
+        return false;
+    m_run = std::make_unique<update::UpdateRun>(*task, *kind, folder, engine);
+    const update::TrustAnchor trust = update::load_trust_anchor(m_key_file);
+    m_run->set_trust(trust);
+    if (!m_run->recover_interrupted_install()) {
+        report_failure(kRestoreFailed);
+        return true;
+    }
+    if (trust.state == update::TrustAnchor::State::Broken) {
+        report_failure(kSignatureFailed);
+        return true;
+    }
     update::stop_program_for(task->install_path);
-    m_run = std::make_unique<update::UpdateRun>(*task, *kind, temp_dir(), engine);
     start_download();
     return true;
 }
@@ -117,39 +154,112 @@ void UpdateWindow::on_progress_tick()
     m_bar->setValue(sample.percent);
     m_percent->setText(QString::number(sample.percent) + QLatin1Char('%'));
     m_status->setText(qt(update::status_line(sample)));
-    if (m_run->state() == update::DownloadState::Complete)
+    const update::DownloadState state = m_run->state();
+    if (state == update::DownloadState::Complete)
         complete();
+    else if (state == update::DownloadState::Refused)
+        report_failure(kSignatureFailed);
 }
 
 void UpdateWindow::complete()
 {
     m_progress_timer->stop();
     m_run->prepare_unpack_folder();
-    const std::string& message = m_run->task().completion_message;
-    if (message != "不提示")
-        message_box(qt(message), QStringLiteral("友情提醒"), QMessageBox::Information, this);
     // Unpacking and copying run off the GUI thread so the window keeps painting.
     m_installing = true;
     m_installer = std::thread([this] {
+        update::InstallResult result = update::InstallResult::RestoreFailed;
+        bool thrown = false;
         try {
-            m_run->install();
+            result = m_run->install();
         } catch (...) {
-            // Installing fails silently; the window still closes.
+            thrown = true;
         }
-        QMetaObject::invokeMethod(this, &UpdateWindow::after_install, Qt::QueuedConnection);
+        if (thrown) {
+            // Out of memory or the like: undo from the journal what was done;
+            // what cannot be undone now the next run takes up.
+            try {
+                if (m_run->recover_interrupted_install())
+                    result = update::InstallResult::CopyFailed;
+            } catch (...) {
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, result] { after_install(result); }, Qt::QueuedConnection);
     });
 }
 
-void UpdateWindow::after_install()
+void UpdateWindow::after_install(update::InstallResult result)
 {
     if (m_installer.joinable())
         m_installer.join();
     m_installing = false;
+    if (result != update::InstallResult::Installed) {
+        report_failure(result == update::InstallResult::RestoreFailed ? kRestoreFailed
+                                                                      : kInstallFailed);
+        return;
+    }
+    // Success is told only once it is true.
     const update::UpdateTask& task = m_run->task();
+    if (task.completion_message != "不提示")
+        message_box(qt(task.completion_message), QStringLiteral("友情提醒"),
+                    QMessageBox::Information, this);
     if (task.open_after_install == "真")
-        open_url(qt(task.install_path));
+        open_installed();
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void UpdateWindow::open_installed()
+{
+    // A program is started as it is (the desktop's opener would only show
+    // it); a folder or any other file is opened in the desktop.
+    const std::string& path = m_run->task().install_path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
+        start_program(qt(path));
+    else
+        open_url(qt(path));
+}
+
+void UpdateWindow::report_failure(const QString& text)
+{
+    // Nothing more happens by itself; the window stays with its fallback link.
+    m_progress_timer->stop();
+    m_monitor_timer.stop();
+    if (m_failure_shown)
+        return;
+    m_failure_shown = true;
+    // Queued, so that the box belongs to the window once it is on screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            message_box(text, QStringLiteral("友情提醒"), QMessageBox::Warning,
+                        isVisible() ? this : nullptr);
+        },
+        Qt::QueuedConnection);
+}
+
+void UpdateWindow::fit_outer_size()
+{
+    // The size is the outer one, frame included; the frame is known only once
+    // the window is on screen.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize inner = kOuterSize - frame;
+    if (inner.isValid() && inner != size())
+        setFixedSize(inner);
+}
+
+void UpdateWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fit_outer_size();
+}
+
+void UpdateWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    fit_outer_size();
 }
 
 void UpdateWindow::closeEvent(QCloseEvent* event)

@@ -5,6 +5,8 @@
 // sample and starts the completion once the download is complete.
 
 #include "update/downloader.h"
+#include "update/installer.h"
+#include "update/instance_lock.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,9 +42,16 @@ public:
     // has been accepted, so a rejected run leaves nothing behind.
     using TempDirProvider = std::function<std::filesystem::path()>;
 
+    // The public key packages must be signed with; by default
+    // "update-key.pub" beside the program. Set before begin().
+    void set_key_file(std::filesystem::path file) { m_key_file = std::move(file); }
+
     // The main flow, from the arguments after the program path to the start
-    // of the download. False when the command line is rejected or the
-    // download kind is not supported: the program then ends with code 0.
+    // of the download. False when the command line is rejected, the download
+    // kind is not supported or another updater holds the private folder: the
+    // program then ends with code 0. A run that cannot go on (no private
+    // folder, an unusable key file, files left unrestored by a killed run)
+    // says so in a message box and keeps the window with its fallback link.
     bool begin(const std::vector<std::string>& arguments, const TempDirProvider& temp_dir,
                const update::DownloadOptions& engine = {});
 
@@ -49,13 +59,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void start_download();
     void on_monitor_tick();
     void on_progress_tick();
     void complete();
-    void after_install();
+    void after_install(update::InstallResult result);
+    void open_installed();
+    void report_failure(const QString& text);
+    void fit_outer_size();
 
     QProgressBar* m_bar = nullptr;
     QLabel* m_percent = nullptr;
@@ -63,9 +78,12 @@ private:
     LinkLabel* m_link = nullptr;
     QTimer* m_progress_timer = nullptr; // 时钟1
     QTimer m_monitor_timer;
+    std::filesystem::path m_key_file;
+    std::optional<update::InstanceLock> m_lock; // released after the run's last clean-up
     std::unique_ptr<update::UpdateRun> m_run;
     std::thread m_installer;
     bool m_installing = false;
+    bool m_failure_shown = false;
 };
 
 } // namespace update_ui

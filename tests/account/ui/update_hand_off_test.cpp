@@ -134,6 +134,29 @@ TEST_F(UpdateHandOffTest, FailuresSaySoAndTheClientGoesOn)
     EXPECT_FALSE(QFile::exists(record_path()));
 }
 
+TEST_F(UpdateHandOffTest, AnAddressTheUpdaterWouldRefuseKeepsTheClientRunning)
+{
+    const char* softurls[] = {"", "https://dl.example/varnel_V3.1.0.zip",
+                              "ftp://dl.example/varnel_V3.1.0.zip",
+                              "HTTP://dl.example/varnel_V3.1.0.zip"};
+    for (const char* softurl : softurls) {
+        SCOPED_TRACE(softurl);
+        ASSERT_TRUE(m_sim.set_scenario("newer_version", "service_site", {{"softurl", softurl}}));
+        m_sim.clear_log();
+        ASSERT_TRUE(start_window()); // the start-up checks, then goes on as if up to date
+        EXPECT_TRUE(sign_in());      // and so does every sign-in
+        EXPECT_FALSE(sign_in_posts().empty());
+        std::size_t manifests = 0;
+        for (const auto& entry : m_sim.log("service_site"))
+            manifests += entry.target == "/Download/";
+        EXPECT_EQ(manifests, 2u);
+    }
+    EXPECT_TRUE(m_exits.empty());
+    EXPECT_TRUE(m_boxes.empty());
+    ui::wait_until([] { return false; }, 20, 300);
+    EXPECT_FALSE(QFile::exists(record_path()));
+}
+
 TEST_F(UpdateHandOffTest, SignInChecksFirstAndStopsAtTheHandOver)
 {
     ASSERT_TRUE(m_sim.set_scenario("newer_version", "service_site"));

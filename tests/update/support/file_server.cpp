@@ -57,10 +57,13 @@ std::optional<std::int64_t> number(const std::string& text)
     return value;
 }
 
-// Sends body bytes, paced when asked to.
+// Sends body bytes, paced when asked to; a stopping server ends the wait.
 class Pacer {
 public:
-    explicit Pacer(std::int64_t rate) : m_rate(rate), m_start(std::chrono::steady_clock::now()) {}
+    Pacer(std::int64_t rate, const std::atomic<bool>& stopping)
+        : m_rate(rate), m_stopping(stopping), m_start(std::chrono::steady_clock::now())
+    {
+    }
     bool send(int fd, const char* data, std::size_t size)
     {
         const std::size_t slice = m_rate > 0 ? 16 * 1024 : 1 << 20;
@@ -68,7 +71,12 @@ public:
             const std::size_t n = std::min(size, slice);
             if (m_rate > 0) {
                 const auto due = m_start + std::chrono::microseconds(m_sent * 1000000 / m_rate);
-                std::this_thread::sleep_until(due);
+                while (std::chrono::steady_clock::now() < due) {
+                    if (m_stopping.load())
+                        return false;
+                    std::this_thread::sleep_until(
+                        std::min(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+                }
             }
             if (!send_all(fd, data, n))
                 return false;
@@ -81,6 +89,7 @@ public:
 
 private:
     std::int64_t m_rate;
+    const std::atomic<bool>& m_stopping;
     std::int64_t m_sent = 0;
     std::chrono::steady_clock::time_point m_start;
 };
@@ -204,21 +213,36 @@ void FileServer::serve(int fd)
         m_log.push_back(logged);
     }
 
+    if (logged.path.ends_with(".sig")) {
+        const std::string reply =
+            m_options.signature
+                ? "HTTP/1.1 200 OK\r\nContent-Length: " +
+                      std::to_string(m_options.signature->size()) +
+                      "\r\nConnection: close\r\n\r\n" + *m_options.signature
+                : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n");
+        send_all(fd, reply.data(), reply.size());
+        finish(fd);
+        return;
+    }
     const std::int64_t size = static_cast<std::int64_t>(m_body.size());
     const std::int64_t announced = size + m_options.extra_length;
     const std::int64_t available = m_options.cut_at >= 0 ? std::min(size, m_options.cut_at) : size;
+    const std::string etag = logged.method == "GET" && !m_options.etag_after_head.empty()
+                                 ? m_options.etag_after_head
+                                 : m_options.etag;
     std::string head;
     std::int64_t from = 0;
     std::int64_t to = 0; // exclusive
     bool chunked = false;
     const std::string common =
-        (m_options.etag.empty() ? "" : "ETag: " + m_options.etag + "\r\n") +
+        (etag.empty() ? "" : "ETag: " + etag + "\r\n") +
         std::string(m_options.honour_ranges ? "Accept-Ranges: bytes\r\n" : "") +
         "Connection: close\r\n";
 
     std::optional<std::pair<std::int64_t, std::int64_t>> range;
     if (m_options.honour_ranges && logged.range.starts_with("bytes=") &&
-        (logged.if_range.empty() || logged.if_range == m_options.etag)) {
+        (logged.if_range.empty() || logged.if_range == etag || m_options.if_range_ignored)) {
         const std::string bounds = logged.range.substr(6);
         const std::size_t dash = bounds.find('-');
         const auto first = number(bounds.substr(0, dash));
@@ -237,7 +261,8 @@ void FileServer::serve(int fd)
                std::to_string(announced) + "\r\nContent-Length: 0\r\n" + common + "\r\n";
     } else if (range) {
         head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
-               std::to_string(range->first) + "-" + std::to_string(range->second) + "/" +
+               std::to_string(range->first + m_options.range_shift) + "-" +
+               std::to_string(range->second + m_options.range_shift) + "/" +
                std::to_string(announced) +
                "\r\nContent-Length: " + std::to_string(range->second - range->first + 1) + "\r\n" +
                common + "\r\n";
@@ -252,9 +277,13 @@ void FileServer::serve(int fd)
         to = available;
     }
 
+    // The first GET whose part reaches the cut stops there; later ones are whole.
+    if (logged.method == "GET" && m_options.cut_once_at >= from && m_options.cut_once_at < to &&
+        !m_cut_done.exchange(true))
+        to = std::min(to, m_options.cut_once_at);
     bool sent = send_all(fd, head.data(), head.size());
     if (logged.method == "GET" && sent && to > from) {
-        Pacer pacer(m_options.bytes_per_second);
+        Pacer pacer(m_options.bytes_per_second, m_stopping);
         if (chunked) {
             constexpr std::int64_t kChunk = 64 * 1024;
             for (std::int64_t at = from; sent && at < to; at += kChunk) {
@@ -274,8 +303,14 @@ void FileServer::serve(int fd)
     } else if (logged.method == "GET" && sent && chunked && to == size) {
         send_all(fd, "0\r\n\r\n", 5);
     }
+    finish(fd);
+}
+
+void FileServer::finish(int fd)
+{
     ::shutdown(fd, SHUT_WR);
     // Drain what the client still sends so the close is not a reset.
+    char buffer[4096];
     while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
     }
     {

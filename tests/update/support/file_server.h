@@ -2,12 +2,15 @@
 // A small HTTP/1.1 file server on 127.0.0.1 for the updater's tests and
 // benchmarks. It serves one body under any path and can be told to misbehave
 // the ways real servers do: ignore Range, refuse HEAD, send no length, cut the
-// body short, announce more bytes than it has, or pace each connection.
+// body short (always, or once), announce more bytes than it has, answer a
+// range with the wrong Content-Range, change the file after the HEAD, or pace
+// each connection. Paths ending in ".sig" get the signature, when it has one.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +23,13 @@ struct FileServerOptions {
     bool send_length = true;           // false: the end of the body is the closed connection
     bool chunked = false;              // with send_length false: chunked, ended by the last chunk
     std::int64_t cut_at = -1;          // stop at this file offset and close
+    std::int64_t cut_once_at = -1;     // the same for the first reply that reaches it only
+    std::int64_t range_shift = 0;      // 206 replies name a range this many bytes off
     std::int64_t extra_length = 0;     // announce this many bytes more than exist
     std::string etag = "\"v1\"";       // empty: none
+    std::string etag_after_head;       // not empty: GETs see this ETag (the file changed)
+    bool if_range_ignored = false;     // ranges are served whatever If-Range says
+    std::optional<std::string> signature; // served for "*.sig"; none: 404
     std::int64_t bytes_per_second = 0; // per connection; 0: as fast as possible
 };
 
@@ -49,6 +57,7 @@ public:
 private:
     void accept_loop();
     void serve(int fd);
+    void finish(int fd);
 
     std::string m_body;
     FileServerOptions m_options;
@@ -57,6 +66,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_concurrent{0};
     std::atomic<int> m_max_concurrent{0};
+    std::atomic<bool> m_cut_done{false};
     mutable std::mutex m_mutex;
     std::vector<LoggedRequest> m_log;
     std::vector<int> m_open_fds;

@@ -1,8 +1,14 @@
 // update_file_server: serves pseudo-random bytes on 127.0.0.1 for the
 // download benchmarks. Prints the address, then serves until stdin closes.
-//   update_file_server SIZE [BYTES_PER_SECOND_PER_CONNECTION] [OUT_FILE]
-// OUT_FILE, when given, receives the same bytes for checksums.
+//   update_file_server SIZE [BYTES_PER_SECOND_PER_CONNECTION] [OUT_FILE] [SECRET_KEY]
+// OUT_FILE, when given (and not "-"), receives the same bytes for checksums;
+// with SECRET_KEY (a varnel-sign key file) the bytes are signed and the
+// signature served at any path ending in ".sig".
+#include "update/signature.h"
 #include "update/support/file_server.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +26,23 @@ int main(int argc, char** argv)
     if (argc >= 3)
         options.bytes_per_second = std::strtoll(argv[2], nullptr, 10);
     std::string body = testsupport::pseudo_random_bytes(size);
-    if (argc >= 4) {
+    if (argc >= 4 && std::string(argv[3]) != "-") {
         std::FILE* out = std::fopen(argv[3], "wb");
         if (!out || std::fwrite(body.data(), 1, body.size(), out) != body.size())
             return 1;
         std::fclose(out);
+    }
+    if (argc >= 5) {
+        std::ifstream key_file(argv[4], std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(key_file)),
+                               std::istreambuf_iterator<char>());
+        const auto key = update::parse_secret_key(text);
+        if (!key)
+            return 1;
+        const auto signature = update::sign_bytes(body, *key);
+        if (!signature)
+            return 1;
+        options.signature = update::signature_text(*signature);
     }
     testsupport::FileServer server(std::move(body), options);
     if (!server.listening())

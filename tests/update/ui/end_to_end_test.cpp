@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 extern char** environ;
@@ -27,9 +28,10 @@ struct ProcessRun {
 };
 
 // Runs `program` with one argument (when given) and a test environment;
-// kills it after `limit`.
+// kills it after `limit`, or as soon as `give_up` says so.
 ProcessRun run_update(const fs::path& program, const std::vector<std::string>& arguments,
-                      const fs::path& tmpdir, std::chrono::seconds limit)
+                      const fs::path& tmpdir, std::chrono::seconds limit,
+                      const std::function<bool()>& give_up = {})
 {
     const fs::path runtime = tmpdir.parent_path() / "runtime";
     fs::create_directories(runtime);
@@ -67,6 +69,8 @@ ProcessRun run_update(const fs::path& program, const std::vector<std::string>& a
             run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return run;
         }
+        if (give_up && give_up())
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ::kill(child, SIGKILL);
@@ -81,9 +85,21 @@ protected:
         fs::create_directories(tmpdir());
         fs::create_directories(client());
         testsupport::write_file(client() / "varnel", "old");
-        // The program is started from a folder whose name has a space.
+        // The program is started from a folder whose name has a space, with
+        // the simulator's public key beside it, as the demo installs it: the
+        // packages must carry the simulator's signatures.
         fs::create_directories(m_root.path() / "My Apps");
-        fs::create_symlink(UPDATE_PROGRAM, program());
+        fs::copy_file(UPDATE_PROGRAM, program());
+        fs::copy_file(fs::path(SIMULATOR_FIXTURES) / "downloads" / "update-key.pub",
+                      program().parent_path() / "update-key.pub");
+    }
+    std::string command_line(const std::string& address) const
+    {
+        std::string line = "自动更新<#>如果自动更新失败，请点此至官网下载<#>" + address + "<#>" +
+                           client().string() + "<#>" + address + "<#>不提示<#>假";
+        for (std::size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at))
+            line.replace(at, 1, "<?>");
+        return line;
     }
     fs::path tmpdir() const { return m_root.path() / "tmp"; }
     fs::path apps() const { return m_root.path() / "Apps"; }
@@ -94,18 +110,14 @@ protected:
     testsupport::TempDir m_root;
 };
 
-TEST_F(EndToEndTest, DownloadsInstallsClosesAndLeavesThePrivateFolderEmpty)
+TEST_F(EndToEndTest, DownloadsChecksTheSignatureInstallsClosesAndLeavesThePrivateFolderEmpty)
 {
     testsupport::SimProcess sim;
     ASSERT_TRUE(sim.ok()) << sim.error();
     // The address has a space, as a package name may; the client writes it as "<?>".
     const std::string address = sim.url("downloads") + "/Download/client 2.zip";
-    std::string line = "自动更新<#>如果自动更新失败，请点此至官网下载<#>" + address + "<#>" +
-                       client().string() + "<#>" + address + "<#>不提示<#>假";
-    for (std::size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at))
-        line.replace(at, 1, "<?>");
-
-    const ProcessRun run = run_update(program(), {line}, tmpdir(), std::chrono::seconds(90));
+    const ProcessRun run =
+        run_update(program(), {command_line(address)}, tmpdir(), std::chrono::seconds(90));
     ASSERT_TRUE(run.ended) << "update did not close itself";
     EXPECT_EQ(run.exit_code, 0);
     // The package has no top folder, so it lands beside the install folder.
@@ -120,9 +132,45 @@ TEST_F(EndToEndTest, DownloadsInstallsClosesAndLeavesThePrivateFolderEmpty)
     EXPECT_TRUE(fs::is_empty(private_dir()));
     EXPECT_EQ(fs::status(private_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
     std::size_t package_gets = 0;
-    for (const auto& entry : sim.log("downloads"))
+    std::size_t signature_gets = 0;
+    for (const auto& entry : sim.log("downloads")) {
         package_gets += entry.method == "GET" && entry.target == "/Download/client%202.zip";
+        signature_gets += entry.method == "GET" && entry.target == "/Download/client%202.zip.sig";
+    }
     EXPECT_GE(package_gets, 1u);
+    EXPECT_EQ(signature_gets, 1u);
+}
+
+TEST_F(EndToEndTest, UnsignedPackageIsNeitherFetchedNorInstalled)
+{
+    testsupport::SimProcess sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    ASSERT_TRUE(sim.set_scenario("no_signature", "downloads"));
+    const std::string address = sim.url("downloads") + "/Download/varnel_V3.1.0.zip";
+    const auto asked_for_signature = [&] {
+        for (const auto& entry : sim.log("downloads"))
+            if (entry.target == "/Download/varnel_V3.1.0.zip.sig")
+                return true;
+        return false;
+    };
+    // The updater says so and keeps its window with the link: it does not end by itself.
+    std::chrono::steady_clock::time_point seen{};
+    const ProcessRun run = run_update(program(), {command_line(address)}, tmpdir(),
+                                      std::chrono::seconds(60), [&] {
+                                          if (seen == std::chrono::steady_clock::time_point{} &&
+                                              asked_for_signature())
+                                              seen = std::chrono::steady_clock::now();
+                                          return seen != std::chrono::steady_clock::time_point{} &&
+                                                 std::chrono::steady_clock::now() - seen >
+                                                     std::chrono::seconds(3);
+                                      });
+    EXPECT_FALSE(run.ended);
+    ASSERT_TRUE(asked_for_signature());
+    for (const auto& entry : sim.log("downloads"))
+        EXPECT_EQ(entry.target, "/Download/varnel_V3.1.0.zip.sig");
+    EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+    EXPECT_FALSE(fs::exists(apps() / "version.txt"));
+    EXPECT_FALSE(fs::exists(private_dir() / "Temp.zip"));
 }
 
 TEST_F(EndToEndTest, RejectedCommandLinesExitAtOnceWithNothingLeftBehind)

@@ -1,6 +1,7 @@
 #include "update/ui/update_window.h"
 
 #include "support/temp_dir.h"
+#include "update/signature.h"
 #include "update/support/file_server.h"
 #include "update/support/zip_builder.h"
 #include "update/ui/seams.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -25,6 +28,12 @@ using testsupport::FileServerOptions;
 using update_ui::UpdateWindow;
 
 const QString kUnsupported = QStringLiteral("对不起,本程序只支持zip和exe格式的下载文件");
+const QString kSignatureFailed =
+    QStringLiteral("更新包签名校验失败，已停止更新。请点击下方链接到官网下载。");
+const QString kInstallFailed =
+    QStringLiteral("更新安装失败，原有程序未作改动。请点击下方链接到官网下载。");
+const QString kNoTempFolder =
+    QStringLiteral("无法创建临时文件夹，自动更新无法进行。请点击下方链接到官网下载。");
 
 bool wait_for(const std::function<bool()>& done, int limit_ms)
 {
@@ -66,12 +75,17 @@ protected:
             m_installed_at_open = testsupport::read_file(client() / "varnel") == "new";
             return true;
         });
+        update_ui::set_start_program_handler([this](const QString& program) {
+            m_started.push_back(program);
+            return true;
+        });
     }
     void TearDown() override
     {
         // Keep recording: a real box would block an offscreen run.
         update_ui::set_message_box_handler([](const update_ui::MessageBoxRequest&) {});
         update_ui::set_open_url_handler([](const QString&) { return true; });
+        update_ui::set_start_program_handler([](const QString&) { return true; });
     }
     fs::path temp() const { return m_root.path() / "tmp"; }
     fs::path client() const { return m_root.path() / "Apps" / "varnel-test-client"; }
@@ -97,9 +111,27 @@ protected:
                 open};
     }
 
+    // A key pair, its public half installed as the window's key file.
+    update::KeyPair install_key()
+    {
+        const auto keys = update::generate_key_pair();
+        EXPECT_TRUE(keys);
+        testsupport::write_file(key_file(), update::public_key_text(keys->public_key));
+        return *keys;
+    }
+    fs::path key_file() const { return m_root.path() / "update-key.pub"; }
+    std::vector<QString> box_texts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& box : m_boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
     testsupport::TempDir m_root;
     std::vector<update_ui::MessageBoxRequest> m_boxes;
     std::vector<QString> m_opened;
+    std::vector<QString> m_started;
     bool m_installed_at_box = false;
     bool m_installed_at_open = false;
 };
@@ -133,6 +165,11 @@ TEST_F(UpdateWindowTest, LayoutFollowsTheDesign)
     auto* timer = window.findChild<QTimer*>(QStringLiteral("时钟1"));
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive());
+    // The size is the outer one, the frame included.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(wait_for([&] { return window.frameGeometry().size() == QSize(319, 103); }, 2000))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
 }
 
 TEST_F(UpdateWindowTest, RejectedCommandLinesEndSilently)
@@ -184,7 +221,7 @@ TEST_F(UpdateWindowTest, UnsupportedKindShowsTheMessageThenEnds)
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(UpdateWindowTest, CompletionShowsMessageInstallsOpensAndCloses)
+TEST_F(UpdateWindowTest, CompletionInstallsThenShowsMessageOpensAndCloses)
 {
     const struct {
         const char* name;
@@ -201,6 +238,7 @@ TEST_F(UpdateWindowTest, CompletionShowsMessageInstallsOpensAndCloses)
         m_opened.clear();
         FileServer server(package());
         UpdateWindow window;
+        window.set_key_file(key_file()); // none there: unsigned, as before
         ASSERT_TRUE(window.begin({command(fields(server, c.message, c.open))}, provider()));
         window.show();
         EXPECT_EQ(window.windowTitle(), QStringLiteral("自动更新"));
@@ -219,15 +257,17 @@ TEST_F(UpdateWindowTest, CompletionShowsMessageInstallsOpensAndCloses)
             EXPECT_EQ(m_boxes[0].text, QString::fromStdString(c.message));
             EXPECT_EQ(m_boxes[0].title, QStringLiteral("友情提醒"));
             EXPECT_EQ(m_boxes[0].owner, &window);
-            EXPECT_FALSE(m_installed_at_box); // the message comes before the install
+            EXPECT_TRUE(m_installed_at_box); // success is told only once it is true
         }
         if (c.open == "真") {
+            // The install path is a folder: the desktop opens it.
             ASSERT_EQ(m_opened.size(), 1u);
             EXPECT_EQ(m_opened[0], QString::fromStdString(client().string()));
             EXPECT_TRUE(m_installed_at_open);
         } else {
             EXPECT_TRUE(m_opened.empty());
         }
+        EXPECT_TRUE(m_started.empty());
         const QString status = window.findChild<QLabel*>(QStringLiteral("标签_状态"))->text();
         EXPECT_TRUE(status.startsWith(QStringLiteral("正在更新："))) << status.toStdString();
         EXPECT_TRUE(
@@ -236,7 +276,24 @@ TEST_F(UpdateWindowTest, CompletionShowsMessageInstallsOpensAndCloses)
     }
 }
 
-TEST_F(UpdateWindowTest, CompleteDownloadThatCannotInstallStillClosesAndCleansUp)
+TEST_F(UpdateWindowTest, InstalledProgramIsStartedDirectlyWhenAskedToOpen)
+{
+    FileServer server("#!/bin/sh\necho new\n");
+    auto task = fields(server, "不提示", "真");
+    task[3] = (client() / "varnel").string();
+    task[4] = server.url("/pkg/setup.exe");
+    UpdateWindow window;
+    window.set_key_file(key_file());
+    ASSERT_TRUE(window.begin({command(task)}, provider()));
+    window.show();
+    ASSERT_TRUE(wait_for([&] { return !window.isVisible(); }, 30000));
+    EXPECT_EQ(testsupport::read_file(client() / "varnel"), "#!/bin/sh\necho new\n");
+    ASSERT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(m_started[0], QString::fromStdString((client() / "varnel").string()));
+    EXPECT_TRUE(m_opened.empty()); // not handed to the desktop's opener, which would not run it
+}
+
+TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
 {
     const fs::path zip = m_root.path() / "hostile.zip";
     ASSERT_TRUE(testsupport::write_zip(
@@ -248,33 +305,197 @@ TEST_F(UpdateWindowTest, CompleteDownloadThatCannotInstallStillClosesAndCleansUp
     const struct {
         const char* name;
         std::string body;
-        std::string path; // what the server is asked for
-        std::string install_path;
-        std::string expected; // content of the program afterwards
+        bool read_only_program;
     } cases[] = {
-        {"zip slip", slip, "/pkg/client.zip", client().string(), "old"},
-        {"truncated archive", truncated, "/pkg/client.zip", client().string(), "old"},
-        {"exe onto the install folder", "new", "/pkg/setup.exe", client().string(), "old"},
-        {"exe onto the program", "new", "/pkg/setup.exe", (client() / "varnel").string(), "new"},
+        {"zip slip", slip, false},
+        {"truncated archive", truncated, false},
+        {"program that cannot be replaced", package(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        fs::permissions(client(), fs::perms::owner_all);
+        fs::remove_all(client());
+        fs::create_directories(client());
+        testsupport::write_file(client() / "varnel", "old");
+        if (c.read_only_program)
+            fs::permissions(client() / "varnel", fs::perms::owner_read);
+        FileServer server(c.body);
+        UpdateWindow window;
+        window.set_key_file(key_file());
+        ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "真"))}, provider()));
+        window.show();
+        ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 30000));
+        QTest::qWait(300);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed}); // never "自动更新完成"
+        EXPECT_EQ(m_boxes[0].title, QStringLiteral("友情提醒"));
+        EXPECT_EQ(m_boxes[0].owner, &window);
+        EXPECT_TRUE(m_opened.empty());
+        EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(client()), fs::directory_iterator()), 1);
+        EXPECT_FALSE(fs::exists(m_root.path() / "evil.txt"));
+        EXPECT_FALSE(fs::exists(temp().parent_path().parent_path() / "evil.txt"));
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(fs::is_empty(temp()));
+    }
+}
+
+TEST_F(UpdateWindowTest, ExeKindInstallsIntoTheFolderOrOntoTheProgram)
+{
+    const struct {
+        const char* name;
+        std::string install_path;
+        fs::path installed;
+    } cases[] = {
+        {"into the install folder, under its own name", client().string(), client() / "setup.exe"},
+        {"onto the program", (client() / "varnel").string(), client() / "varnel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::write_file(client() / "varnel", "old");
-        FileServer server(c.body);
+        fs::remove(client() / "setup.exe");
+        FileServer server("new");
         auto task = fields(server, "不提示", "假");
         task[3] = c.install_path;
-        task[4] = server.url(c.path);
+        task[4] = server.url("/pkg/setup.exe");
         UpdateWindow window;
+        window.set_key_file(key_file());
         ASSERT_TRUE(window.begin({command(task)}, provider()));
         window.show();
         ASSERT_TRUE(wait_for([&] { return !window.isVisible(); }, 30000));
-        EXPECT_TRUE(testsupport::read_file(client() / "varnel") == c.expected);
-        EXPECT_FALSE(fs::exists(m_root.path() / "evil.txt"));
-        EXPECT_FALSE(fs::exists(temp().parent_path().parent_path() / "evil.txt"));
+        EXPECT_EQ(testsupport::read_file(c.installed), "new");
+        EXPECT_NE(fs::status(c.installed).permissions() & fs::perms::owner_exec, fs::perms::none);
+        EXPECT_TRUE(m_boxes.empty());
         EXPECT_TRUE(fs::is_empty(temp()));
     }
-    EXPECT_NE(fs::status(client() / "varnel").permissions() & fs::perms::owner_exec,
-              fs::perms::none);
+}
+
+TEST_F(UpdateWindowTest, PackageWithoutTheRightSignatureIsRefusedWithTheLinkLeft)
+{
+    const update::KeyPair keys = install_key();
+    const std::string zip = package();
+    const update::Signature good = *update::sign_bytes(zip, keys.secret_key);
+    const struct {
+        const char* name;
+        std::optional<std::string> signature;
+        bool installs;
+    } cases[] = {
+        {"signed", update::signature_text(good), true},
+        {"not signed", std::nullopt, false},
+        {"signed for other bytes", update::signature_text(*update::sign_bytes(zip + "x", keys.secret_key)),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        m_opened.clear();
+        testsupport::write_file(client() / "varnel", "old");
+        FileServerOptions options;
+        options.signature = c.signature;
+        FileServer server(zip, options);
+        UpdateWindow window;
+        window.set_key_file(key_file());
+        ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
+        window.show();
+        if (c.installs) {
+            ASSERT_TRUE(wait_for([&] { return !window.isVisible(); }, 30000));
+            EXPECT_EQ(box_texts(), std::vector<QString>{QStringLiteral("自动更新完成")});
+            EXPECT_EQ(testsupport::read_file(client() / "varnel"), "new");
+            continue;
+        }
+        ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 30000));
+        QTest::qWait(300);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(box_texts(), std::vector<QString>{kSignatureFailed});
+        EXPECT_EQ(m_boxes[0].owner, &window);
+        EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        EXPECT_FALSE(fs::exists(temp() / "Temp.zip")); // deleted at once
+        EXPECT_FALSE(window.findChild<QTimer*>(QStringLiteral("时钟1"))->isActive());
+        auto* link = window.findChild<QLabel*>(QStringLiteral("超级链接"));
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+        EXPECT_EQ(m_opened, std::vector<QString>{QStringLiteral("http://127.0.0.1:1/manual page")});
+        window.close();
+        EXPECT_TRUE(fs::is_empty(temp()));
+    }
+}
+
+TEST_F(UpdateWindowTest, WithoutAPrivateFolderItSaysSoAndKeepsTheLink)
+{
+    FileServer server(package());
+    UpdateWindow window;
+    window.set_key_file(key_file());
+    ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))},
+                             [] { return fs::path(); }));
+    window.show();
+    ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 5000));
+    EXPECT_EQ(box_texts(), std::vector<QString>{kNoTempFolder});
+    EXPECT_EQ(m_boxes[0].owner, &window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("超级链接"))->text(),
+              QStringLiteral("如果自动更新失败，请点此至官网下载"));
+    EXPECT_FALSE(window.findChild<QTimer*>(QStringLiteral("时钟1"))->isActive());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(UpdateWindowTest, SecondUpdaterLeavesTheFirstOneAlone)
+{
+    FileServerOptions slow;
+    slow.bytes_per_second = 100 * 1000;
+    FileServer server(package(), slow);
+    UpdateWindow first;
+    first.set_key_file(key_file());
+    ASSERT_TRUE(first.begin({command(fields(server, "不提示", "假"))}, provider()));
+    first.show();
+    ASSERT_TRUE(wait_for([&] { return fs::exists(temp() / "Temp.zip"); }, 10000));
+    const std::size_t requests = server.requests().size();
+
+    UpdateWindow second;
+    second.set_key_file(key_file());
+    EXPECT_FALSE(second.begin({command(fields(server, "不提示", "假"))}, provider()));
+    EXPECT_EQ(second.run(), nullptr);
+    EXPECT_TRUE(fs::exists(temp() / "Temp.zip")); // the first one's download is untouched
+    EXPECT_EQ(server.requests().size(), requests);
+    EXPECT_TRUE(m_boxes.empty());
+
+    ASSERT_TRUE(wait_for([&] { return !first.isVisible(); }, 30000));
+    EXPECT_EQ(testsupport::read_file(client() / "varnel"), "new");
+    EXPECT_TRUE(fs::is_empty(temp()));
+}
+
+TEST_F(UpdateWindowTest, ClosingDuringTheDownloadClosesAtOnceLeavesNothingAndInstallsNothing)
+{
+    const struct {
+        const char* name;
+        std::int64_t rate; // bytes per second and connection
+    } cases[] = {
+        {"slow transfer", 20 * 1000},
+        {"hung transfer", 1}, // one slice of 16 KiB, then nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileServerOptions options;
+        options.bytes_per_second = c.rate;
+        FileServer server(package() + testsupport::pseudo_random_bytes(400 * 1000), options);
+        UpdateWindow window;
+        window.set_key_file(key_file());
+        ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
+        window.show();
+        ASSERT_TRUE(wait_for([&] { return window.run()->progress().done > 0; }, 10000));
+        const auto closing = std::chrono::steady_clock::now();
+        window.close();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(fs::is_empty(temp()));
+        QTest::qWait(1500); // nothing happens afterwards either
+        EXPECT_TRUE(fs::is_empty(temp()));
+        EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        EXPECT_TRUE(m_boxes.empty());
+    }
 }
 
 TEST_F(UpdateWindowTest, IncompleteDownloadKeepsTheWindowOpenWithItsLink)
