@@ -108,37 +108,48 @@ TEST_F(Connections, ThreadsRequestingAtOnceEachGetTheirRepliesOnConnectionsOfThe
 
 TEST_F(Connections, ARequestAfterAnInterruptedOneGetsAWholeReplyOnAnotherConnection)
 {
-    const std::string url = sim->url("baidu_home") + "/";
-    web::HttpRequest plain;
-    plain.url = url;
-    const std::string whole = web::http_request(plain);
-    ASSERT_GT(whole.size(), 1000u);
-
-    for (const char* how : {"cancelled", "timed out"}) {
-        SCOPED_TRACE(how);
+    const std::string over_the_limit = "/blob/" + std::to_string((std::size_t{64} << 20) + 1) + ".bin";
+    struct Case {
+        const char* what;
+        const char* role;
+        std::string cut;   // target of the request that is cut short
+        std::string next;  // target of the one after it
+        const char* scenario;
+        bool cancel;
+        int timeout_s;
+    };
+    const Case cases[] = {
+        {"cancelled", "baidu_home", "/", "/", "stall", true, 0},
+        {"timed out", "baidu_home", "/", "/", "stall", false, 1},
+        {"over the size limit", "downloads", over_the_limit, "/blob/4096.bin", nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string whole = sim->get(c.role, c.next).body;
+        ASSERT_FALSE(whole.empty());
         sim->clear_log();
-        sim->set_scenario("stall", "baidu_home");
+        if (c.scenario)
+            sim->set_scenario(c.scenario, c.role);
         std::stop_source stop;
         std::jthread canceller;
         web::HttpRequest cut;
-        cut.url = url;
-        if (std::string(how) == "cancelled") {
+        cut.url = sim->url(c.role) + c.cut;
+        cut.timeout_s = c.timeout_s;
+        if (c.cancel) {
             cut.stop = stop.get_token();
             canceller = std::jthread([&stop] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 stop.request_stop();
             });
-        } else {
-            cut.timeout_s = 1;
         }
         EXPECT_EQ(web::http_request(cut), "");
         sim->reset_scenarios();
 
         web::HttpRequest next;
-        next.url = url;
+        next.url = sim->url(c.role) + c.next;
         EXPECT_EQ(web::http_request(next), whole);
         EXPECT_EQ(next.status, 200);
-        const auto log = sim->log("baidu_home");
+        const auto log = sim->log(c.role);
         ASSERT_EQ(log.size(), 2u);
         EXPECT_NE(log[1].peer_port, log[0].peer_port);
     }
