@@ -3,7 +3,9 @@
 # (bench/startup_minimal.cpp), under Xvfb, the client against varnel-sim:
 #   - time from start to the main window being mapped;
 #   - PSS of the whole process tree (program and web engine helpers) once the
-#     window has settled.
+#     window has settled;
+#   - and, to tell work from waiting on a busy machine, the processor time
+#     the main thread had used when the window was mapped.
 # Both are measured by bench/startup_probe in alternating rounds after one
 # warm-up run each; prints every round, the medians, the spread, and the
 # client / minimal ratios.
@@ -96,7 +98,7 @@ echo "startup_compare: $runs rounds on $DISPLAY, settle ${settle}s, $(nproc) cor
 probe minimal 0 >/dev/null
 probe client 0 >/dev/null
 
-declare -A map pss
+declare -A map cpu pss
 : >"$work/rounds"
 for round in $(seq 1 "$runs"); do
   # Alternate which program goes first, so a drift in the machine's load
@@ -107,24 +109,30 @@ for round in $(seq 1 "$runs"); do
     line=$(probe "$program" "$round")
     [[ -n "$line" ]] || { echo "startup_compare: $program did not map its window (see $program.log)" >&2; exit 1; }
     map[$program]=$(field map_ms <<<"$line")
+    cpu[$program]=$(field cpu_ms <<<"$line")
     pss[$program]=$(field pss_kb <<<"$line")
     printf 'round %d  %-7s  %s\n' "$round" "$program" "$line"
   done
-  echo "${map[minimal]} ${map[client]} ${pss[minimal]} ${pss[client]}" >>"$work/rounds"
+  echo "${map[minimal]} ${map[client]} ${pss[minimal]} ${pss[client]} ${cpu[minimal]} ${cpu[client]}" \
+    >>"$work/rounds"
 done
 
 col() { awk -v c="$1" '{ print $c }' "$work/rounds"; }
 map_min=$(col 1 | median); map_cli=$(col 2 | median)
 pss_min=$(col 3 | median); pss_cli=$(col 4 | median)
+cpu_min=$(col 5 | median); cpu_cli=$(col 6 | median)
 map_round_ratios=$(awk '{ printf "%.3f\n", $2 / $1 }' "$work/rounds")
 pss_round_ratios=$(awk '{ printf "%.3f\n", $4 / $3 }' "$work/rounds")
 
 echo
 printf 'time to mapped window, median (min-max) ms:  minimal %s (%s)  client %s (%s)\n' \
   "$map_min" "$(col 1 | spread)" "$map_cli" "$(col 2 | spread)"
+printf 'main thread on a processor until then, ms:   minimal %s (%s)  client %s (%s)\n' \
+  "$cpu_min" "$(col 5 | spread)" "$cpu_cli" "$(col 6 | spread)"
 printf 'PSS of the process tree, median (min-max) kB: minimal %s (%s)  client %s (%s)\n' \
   "$pss_min" "$(col 3 | spread)" "$pss_cli" "$(col 4 | spread)"
 printf 'client / minimal, time to mapped window: %s  (per round %s)\n' \
   "$(ratio "$map_cli" "$map_min")" "$(spread <<<"$map_round_ratios")"
+printf 'client / minimal, main thread processor time until mapped: %s\n' "$(ratio "$cpu_cli" "$cpu_min")"
 printf 'client / minimal, PSS of the process tree: %s  (per round %s)\n' \
   "$(ratio "$pss_cli" "$pss_min")" "$(spread <<<"$pss_round_ratios")"

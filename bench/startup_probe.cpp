@@ -5,7 +5,9 @@
 //
 //   startup_probe --title TITLE [--settle SECONDS] [--limit SECONDS] -- PROGRAM [ARGS...]
 //
-// Prints one line: "map_ms=... pss_kb=... processes=N". The program is
+// Prints one line: "map_ms=... cpu_ms=... pss_kb=... processes=N", cpu_ms
+// being the time the program's main thread had spent on a processor when
+// the window was mapped (less sensitive to a busy machine). The program is
 // ended afterwards (SIGTERM to its process group, SIGKILL when it lingers).
 // Exit code 0 when both figures were taken.
 
@@ -119,6 +121,15 @@ std::vector<pid_t> process_tree(pid_t root)
     return tree;
 }
 
+// Time on a processor of a process's main thread, in milliseconds.
+double main_thread_cpu_ms(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    schedstat >> ns;
+    return ns / 1e6;
+}
+
 long pss_kb(pid_t pid)
 {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
@@ -138,9 +149,14 @@ long tree_pss_kb(pid_t root, std::size_t* processes)
     return total;
 }
 
+struct Mapped {
+    Clock::time_point at;
+    double cpu_ms = 0;
+};
+
 // Waits for the MapNotify of a top-level window titled `title`.
-std::optional<Clock::time_point> wait_for_map(xcb_connection_t* x, const std::string& title,
-                                              Clock::time_point deadline, pid_t child)
+std::optional<Mapped> wait_for_map(xcb_connection_t* x, const std::string& title,
+                                   Clock::time_point deadline, pid_t child)
 {
     const xcb_atom_t net_wm_name = atom(x, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(x, "UTF8_STRING");
@@ -148,13 +164,14 @@ std::optional<Clock::time_point> wait_for_map(xcb_connection_t* x, const std::st
     while (Clock::now() < deadline) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
             const auto now = Clock::now();
+            const double cpu_ms = main_thread_cpu_ms(child);
             const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
             const xcb_window_t window =
                 mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
             std::free(event);
             if (mapped && (text_property(x, window, net_wm_name, utf8) == title ||
                            text_property(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING) == title))
-                return now;
+                return Mapped{now, cpu_ms};
         }
         if (xcb_connection_has_error(x) || ::waitpid(child, nullptr, WNOHANG) == child)
             return std::nullopt;
@@ -226,7 +243,7 @@ int main(int argc, char** argv)
         end_tree(child);
         return 1;
     }
-    const double map_ms = std::chrono::duration<double, std::milli>(*mapped - start).count();
+    const double map_ms = std::chrono::duration<double, std::milli>(mapped->at - start).count();
 
     // Settled: the settle time has passed and the tree's PSS moved by less
     // than 1 % over the last half second.
@@ -244,6 +261,7 @@ int main(int argc, char** argv)
             break;
     }
     end_tree(child);
-    std::printf("map_ms=%.1f pss_kb=%ld processes=%zu\n", map_ms, pss, processes);
+    std::printf("map_ms=%.1f cpu_ms=%.1f pss_kb=%ld processes=%zu\n", map_ms, mapped->cpu_ms, pss,
+                processes);
     return 0;
 }
