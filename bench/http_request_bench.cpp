@@ -1,11 +1,14 @@
-// 1000 sequential GETs to varnel-sim through http_request, side by side with
-// the same 1000 through the curl command line (one process per request, as
-// the routine uses one handle per request), and, for reference, through one
-// curl process that reuses its connection. Prints the ratios at the end.
+// 1000 sequential GETs to varnel-sim through http_request (which keeps its
+// connection from one request to the next), side by side with the same 1000
+// through one curl process that reuses its connection, through a curl process
+// per request, and through http_request with its idle connections closed
+// before every request (a new connection each time). Prints the ratios at
+// the end.
 //
 // The simulator is $VARNEL_SIM, or <build>/simulator/varnel-sim beside this
 // program's own build folder.
 
+#include "client/web/connection_pool.h"
 #include "client/web/http.h"
 
 #include <benchmark/benchmark.h>
@@ -109,6 +112,20 @@ void BM_http_request(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * requests_per_run);
 }
 
+void BM_http_request_new_connections(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < requests_per_run; ++i) {
+            web::ConnectionPool::instance().close_idle();
+            web::HttpRequest request;
+            request.url = simulator.url;
+            if (web::http_request(request) != "1")
+                state.SkipWithError("wrong reply");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * requests_per_run);
+}
+
 void BM_curl_process_per_request(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -134,6 +151,10 @@ void BM_curl_one_process(benchmark::State& state)
 }
 
 BENCHMARK(BM_http_request)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_http_request_new_connections)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_curl_process_per_request)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_curl_one_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -168,6 +189,10 @@ int main(int argc, char** argv)
     if (t.count("BM_http_request") && t.count("BM_curl_one_process"))
         std::printf("%d GETs: curl one reusing process / http_request = %.2fx\n", requests_per_run,
                     t.at("BM_curl_one_process") / t.at("BM_http_request"));
+    if (t.count("BM_http_request") && t.count("BM_http_request_new_connections"))
+        std::printf("%d GETs: http_request with a new connection each / http_request = %.2fx\n",
+                    requests_per_run,
+                    t.at("BM_http_request_new_connections") / t.at("BM_http_request"));
     benchmark::Shutdown();
     return 0;
 }

@@ -31,6 +31,7 @@ std::string RequestLog::to_json(const std::string& role, std::uint64_t since) co
         out.append(",\"role\":").append(json_quote(e.role));
         out.append(",\"method\":").append(json_quote(e.method));
         out.append(",\"target\":").append(json_quote(e.target));
+        out.append(",\"peer_port\":").append(std::to_string(e.peer_port));
         out.append(",\"headers\":[");
         for (std::size_t i = 0; i < e.headers.size(); ++i) {
             out.append(i ? ",[" : "[").append(json_quote(e.headers[i].first));

@@ -16,6 +16,7 @@ struct LogEntry {
     std::string role;
     std::string method;
     std::string target;  // path and query as sent
+    int peer_port = 0;   // the client's end of the connection: equal ports, one connection
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     bool body_truncated = false;

@@ -106,6 +106,7 @@ void RoleContext::log_request(const httplib::Request& req)
     entry.role = m_name;
     entry.method = req.method;
     entry.target = req.target;
+    entry.peer_port = req.remote_port;
     for (const auto& [name, value] : req.headers)
         if (!is_server_note(name))
             entry.headers.emplace_back(name, value);

@@ -4,6 +4,7 @@
 #include "simulator/roles/roles.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -41,6 +42,32 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
         return false;
     }
     return true;
+}
+
+// A client may keep its connection open between requests, and the server's
+// worker waits on it for the keep-alive time. Shutting down every connected
+// TCP socket (the listening ones are closed by then) ends those waits at
+// once; the workers close the sockets themselves.
+void shut_down_open_connections()
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (...) {
+            continue;
+        }
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        int type = 0;
+        socklen_t type_length = sizeof type;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            (address.ss_family != AF_INET && address.ss_family != AF_INET6) ||
+            ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0 || type != SOCK_STREAM)
+            continue;
+        ::shutdown(fd, SHUT_RDWR);
+    }
 }
 
 }  // namespace
@@ -123,6 +150,8 @@ void Simulator::stop()
     m_world.stop();
     for (auto& role : m_roles)
         role->server.stop();
+    if (!m_roles.empty())
+        shut_down_open_connections();
     for (auto& role : m_roles)
         if (role->thread.joinable())
             role->thread.join();

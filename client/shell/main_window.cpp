@@ -26,10 +26,12 @@
 
 #include "platform/platform.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -85,7 +87,10 @@ MainWindow::MainWindow(ui::AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("Varnel智能营销网站"));
-    setWindowIcon(ui::art::application_icon());
+    // The application carries the same icon when main() has run: sharing it
+    // spares decoding its seven sizes a second time on the way to the window.
+    const QIcon application_icon = QApplication::windowIcon();
+    setWindowIcon(application_icon.isNull() ? ui::art::application_icon() : application_icon);
     setFixedSize(kWidth, kDesignHeight);
     // What shows where the background has no picture.
     QPalette palette = this->palette();

@@ -1,10 +1,12 @@
 #include "client/web/curl_transfer.h"
 
+#include "client/web/connection_pool.h"
+
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace web {
 namespace {
@@ -14,12 +16,6 @@ struct Received {
     bool over_cap = false;
     std::string all_headers;  // every reply's header lines, redirects included
 };
-
-void global_init()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool starts_with_ci(std::string_view text, std::string_view prefix)
 {
@@ -78,11 +74,15 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return transfer->stop.stop_requested() ? 1 : 0;
 }
 
+// Connections outlive the transfer in the pool; a program the client starts
+// must not inherit them.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -134,10 +134,10 @@ void perform_transfer(CurlTransfer& transfer)
         transfer.error = "cancelled";
         return;
     }
-    global_init();
+    ConnectionPool& pool = ConnectionPool::instance();
+    ConnectionPool::Lease lease = pool.lend(transfer.url);
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) {
+    if (!easy || !lease) {
         transfer.error = "libcurl could not be initialised";
         return;
     }
@@ -149,6 +149,8 @@ void perform_transfer(CurlTransfer& transfer)
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+    pool.share_with(e);
     // Requests go direct, whatever proxy the environment names.
     curl_easy_setopt(e, CURLOPT_PROXY, "");
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -194,18 +196,20 @@ void perform_transfer(CurlTransfer& transfer)
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
 
     // Driven through a multi handle so that a stop request wakes the wait at
-    // once instead of at libcurl's next progress tick.
-    curl_multi_add_handle(multi.get(), e);
+    // once instead of at libcurl's next progress tick. The handle keeps the
+    // connection for the next request; a reused connection the server has
+    // closed meanwhile is retried on a new one by libcurl itself.
+    curl_multi_add_handle(lease.multi(), e);
     CURLcode result = CURLE_OK;
     bool finished = false;
     {
-        std::stop_callback wake(transfer.stop, [m = multi.get()] { curl_multi_wakeup(m); });
+        std::stop_callback wake(transfer.stop, [m = lease.multi()] { curl_multi_wakeup(m); });
         int running = 1;
         while (!finished) {
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            if (curl_multi_perform(lease.multi(), &running) != CURLM_OK)
                 break;
             int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            while (CURLMsg* message = curl_multi_info_read(lease.multi(), &queued)) {
                 if (message->msg == CURLMSG_DONE) {
                     result = message->data.result;
                     finished = true;
@@ -213,13 +217,13 @@ void perform_transfer(CurlTransfer& transfer)
             }
             if (finished || transfer.stop.stop_requested())
                 break;
-            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
+            if (curl_multi_poll(lease.multi(), nullptr, 0, 1000, nullptr) != CURLM_OK)
                 break;
         }
     }
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(multi.get(), e);
+    curl_multi_remove_handle(lease.multi(), e);
 
     if (finished && result == CURLE_OK && !received.over_cap) {
         transfer.ok = true;

@@ -3,6 +3,7 @@
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_search.h"
 #include "client/ranking/rank_text.h"
+#include "client/web/connection_pool.h"
 #include "client/web/endpoints.h"
 #include "client/web/text.h"
 
@@ -149,11 +150,15 @@ TEST_F(RankEngineTest, So360PagesCarryThePsidOfThePageBefore)
     EXPECT_EQ(psid.get(), previous);
 }
 
-TEST_F(RankEngineTest, So360WalksTenPagesBeforeGivingUp)
+TEST_F(RankEngineTest, So360WalksTenPagesOverOneConnectionBeforeGivingUp)
 {
+    web::ConnectionPool::instance().close_idle();
     const ranking::RankEngine e = engine();
     EXPECT_EQ(e.rank_360("苗木基地", site_url, ranking::kLast360Page), "100名以外");
-    EXPECT_EQ(searches("so360").size(), 10u);
+    const auto pages = searches("so360");
+    ASSERT_EQ(pages.size(), 10u);
+    for (const auto& page : pages)
+        EXPECT_EQ(page.peer_port, pages[0].peer_port) << page.target;
 }
 
 TEST_F(RankEngineTest, EmptySiteMatchesNothing)
@@ -232,6 +237,9 @@ TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
             res.set_content(R"(<div class="result c-container " id="2"><span class="g">www.acme-pumps.cn/&nbsp;</span><div>)",
                             "text/html; charset=utf-8");
         });
+        // One request per connection: stop() would otherwise wait out the
+        // keep-alive time of the connection the client keeps.
+        server.set_keep_alive_max_count(1);
         const int port = server.bind_to_any_port("127.0.0.1");
         // The socket listens from bind on; connections wait in its backlog.
         std::thread runner([&] { server.listen_after_bind(); });

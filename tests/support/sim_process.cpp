@@ -83,6 +83,9 @@ std::vector<SimProcess::LogEntry> parse_log(const std::string& json)
             entry.target = text;
         if (item["body"].get_string().get(text) == simdjson::SUCCESS)
             entry.body = text;
+        std::int64_t peer_port = 0;
+        if (item["peer_port"].get_int64().get(peer_port) == simdjson::SUCCESS)
+            entry.peer_port = static_cast<int>(peer_port);
         simdjson::dom::array headers;
         if (item["headers"].get_array().get(headers) == simdjson::SUCCESS) {
             for (simdjson::dom::element pair : headers) {

@@ -23,6 +23,7 @@ public:
         std::string role;
         std::string method;
         std::string target;  // path and query as sent
+        int peer_port = 0;   // the client's port: requests with equal ports shared a connection
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
         // The first value of header `name` (ASCII case ignored), empty when absent.

@@ -5,6 +5,7 @@
 #include "client/web/http.h"
 #include "support/sim_process.h"
 #include "support/sim_raw_server.h"
+#include "web/web_sim_test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +23,7 @@ const char* const chrome_agent =
     "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 6.1; en-US) AppleWebKit/534.10 (KHTML, "
     "like Gecko) Chrome/7.0.536.2 Safari/534.10";
 
-class FetchPage : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(); }
-    static void TearDownTestSuite() { sim.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
-        web::CookieStore::instance().clear();
-    }
-    static inline std::unique_ptr<SimProcess> sim;
-};
+class FetchPage : public WebSimTest {};
 
 TEST_F(FetchPage, SendsItsOwnAgentAndAcceptAndNoOtherHeader)
 {

@@ -6,6 +6,7 @@
 #include "client/web/http.h"
 #include "support/sim_process.h"
 #include "support/sim_raw_server.h"
+#include "web/web_sim_test.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -55,19 +56,7 @@ int closed_port()
     return ntohs(where.sin_port);
 }
 
-class HttpRequest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(); }
-    static void TearDownTestSuite() { sim.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
-        web::CookieStore::instance().clear();
-    }
-    static inline std::unique_ptr<SimProcess> sim;
-};
+class HttpRequest : public WebSimTest {};
 
 TEST_F(HttpRequest, MethodIsUpperCasedInPlaceAndSentSo)
 {

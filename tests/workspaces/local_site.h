@@ -38,6 +38,9 @@ public:
                               request.body});
             return httplib::Server::HandlerResponse::Unhandled;
         });
+        // One request per connection: stop() would otherwise wait out the
+        // keep-alive time of a connection a client keeps.
+        m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         for (int i = 0; i < 5000 && !m_server.is_running(); ++i)

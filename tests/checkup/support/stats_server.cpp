@@ -30,6 +30,9 @@ StatsServer::StatsServer() : m_server(std::make_unique<httplib::Server>())
         response.status = page.status;
         response.set_content(page.body, page.content_type.c_str());
     });
+    // One request per connection: stop() would otherwise wait out the
+    // keep-alive time of the connection the client keeps.
+    m_server->set_keep_alive_max_count(1);
     // Listening starts with the bind, so no request is lost before the
     // accept loop runs.
     m_port = m_server->bind_to_any_port("127.0.0.1");

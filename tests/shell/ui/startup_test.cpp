@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "client/ui/picture_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,15 +111,22 @@ TEST_F(StartupTest, LayoutAfterStart)
 
 TEST_F(StartupTest, WindowIconIsTheApplicationIconAtEveryThemeSize)
 {
-    start_window();
-    const QIcon icon = m_window->windowIcon();
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        SCOPED_TRACE(size);
-        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
-        const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
-        EXPECT_EQ(argb(icon.pixmap(QSize(size, size), 1.0).toImage()),
-                  argb(QPixmap(QStringLiteral(":/art/icon/%1.png").arg(size)).toImage()));
+    // Built on its own, and after main() has given the application its icon.
+    for (const bool application_has_icon : {false, true}) {
+        SCOPED_TRACE(application_has_icon);
+        QApplication::setWindowIcon(application_has_icon ? ui::art::application_icon() : QIcon());
+        start_window();
+        const QIcon icon = m_window->windowIcon();
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            SCOPED_TRACE(size);
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+            const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+            EXPECT_EQ(argb(icon.pixmap(QSize(size, size), 1.0).toImage()),
+                      argb(QPixmap(QStringLiteral(":/art/icon/%1.png").arg(size)).toImage()));
+        }
+        m_window.reset();
     }
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(StartupTest, SignInFormIsRestoredFromConfig)
