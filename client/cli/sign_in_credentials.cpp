@@ -4,6 +4,8 @@
 #include "client/web/text.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace cli {
 
 Credentials credentials_from_file(const std::string& user, const std::string& password_file)
@@ -23,12 +25,18 @@ Credentials credentials_from_file(const std::string& user, const std::string& pa
 }
 
 Credentials remembered_credentials(const std::string& run_dir,
-                                   const settings::FingerprintSource& fingerprint)
+                                   const settings::FingerprintSource& fingerprints)
 {
     Credentials credentials;
     const settings::ConfigFile config(run_dir);
     const std::string stored = settings::decipher(config.read("用户信息", "LLL"));
-    if (stored != (fingerprint ? fingerprint() : settings::machine_fingerprint())) {
+    const settings::MachineFingerprints here =
+        fingerprints ? fingerprints() : settings::default_fingerprints();
+    // An empty text proves nothing beyond the canonical rule's own answer.
+    const bool ours = stored == here.canonical ||
+                      (!stored.empty() && std::find(here.also_accepted.begin(), here.also_accepted.end(),
+                                                    stored) != here.also_accepted.end());
+    if (!ours) {
         credentials.error = "no credentials remembered on this machine in " + config.path() +
                             " (sign in once with the client, or give --user and --password-file)";
         return credentials;

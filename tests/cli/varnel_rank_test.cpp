@@ -247,8 +247,10 @@ TEST_F(VarnelRankTest, RemembersTheClientsSignInOnThisMachineOnly)
         SCOPED_TRACE(c.name);
         config.remove();
         settings::store_credentials(config, " qinghe ", "demo2024", "主程序版本：V3.0.6",
-                                    c.fingerprint ? settings::FingerprintSource([&c] { return std::string(c.fingerprint); })
-                                                  : settings::FingerprintSource(settings::machine_fingerprint));
+                                    c.fingerprint ? settings::FingerprintSource([&c] {
+                                        return settings::MachineFingerprints{c.fingerprint, {}};
+                                    })
+                                                  : settings::FingerprintSource(settings::default_fingerprints));
         config.write("登录设置", "记住密码", c.remember);
         const std::string before = read_text(config.path());
         sim->clear_log();
