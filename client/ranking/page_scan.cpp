@@ -48,30 +48,6 @@ std::string plain_address(std::string_view text)
     return web::trim(out);
 }
 
-constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
-
-// Blanks collect_between trims from a block: ASCII and full-width spaces.
-std::string_view trim_spaces(std::string_view s)
-{
-    while (true) {
-        if (s.starts_with(' '))
-            s.remove_prefix(1);
-        else if (s.starts_with(kFullWidthSpace))
-            s.remove_prefix(kFullWidthSpace.size());
-        else
-            break;
-    }
-    while (true) {
-        if (s.ends_with(' '))
-            s.remove_suffix(1);
-        else if (s.ends_with(kFullWidthSpace))
-            s.remove_suffix(kFullWidthSpace.size());
-        else
-            break;
-    }
-    return s;
-}
-
 // A Baidu block's display address: the text after its first address marker
 // up to the next address end, both within the block. `marker_at` is where
 // the page's first address marker after the block's start begins.
@@ -111,7 +87,8 @@ PageScan scan_baidu_page(std::string_view page, std::string_view site_key)
                                          : MarkerPair{find_marker(page, end, inner)};
         if (found.end == std::string_view::npos)
             break;
-        const std::string_view block = trim_spaces(page.substr(inner, found.end - inner));
+        const std::string_view block =
+            web::trim_block_spaces(page.substr(inner, found.end - inner));
         // A blank block ends the list: later blocks are not collected.
         if (block.empty())
             break;
