@@ -213,7 +213,10 @@ TEST_F(VarnelRankTest, SignsInChecksEveryKeywordOnThreeEnginesAndRecordsEachLook
     EXPECT_FALSE(sim->log("customer_site").empty());
     EXPECT_FALSE(sim->log("service_site").empty());
 
-    const auto first = recorded("园林绿化");
+    // The engines answer side by side: a keyword's checks lie in the order
+    // they answered.
+    auto first = recorded("园林绿化");
+    std::sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.engine < b.engine; });
     EXPECT_EQ(engines_of(first), (std::vector<std::string>{"baidu 第7个", "360 第1页第4个", "sogou 第5个"}));
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0].address, sim->host("customer_site") + "/product/");
