@@ -8,7 +8,7 @@
 namespace sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> catalog{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 26> catalog{{
     // Any role.
     {"slow", "every reply waits ms (default 1500) before it starts"},
     {"stall", "headers, then not one body byte until the client gives up (max_ms, default "
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> catalog{
     {"customer", "overrides fields of fixtures/customer.ini, e.g. web_type=4"},
     // baidu, so360, sogou
     {"drift", "the customer's place moves a few places with every new look-up of a keyword"},
+    {"engine_latency", "engine result pages wait ms (default 150) first, to the millisecond"},
     // account_server
     {"login_refused", "sign-in answers login \"no\" with an alert (alert=...)"},
     {"not_image", "the QR code page answers HTML instead of a PNG"},

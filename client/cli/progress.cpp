@@ -23,8 +23,8 @@ std::string progress_line(const ProgressState& state, std::int64_t elapsed_ms)
                        std::to_string(state.keyword_count) + "]";
     if (!state.keyword.empty())
         line += " " + state.keyword;
-    if (state.engine)
-        line += " · " + std::string(ranking::engine_caption(*state.engine));
+    for (std::size_t i = 0; i < state.engines.size(); ++i)
+        line += (i == 0 ? " · " : ", ") + std::string(ranking::engine_caption(state.engines[i]));
     line += " · " + duration_text(elapsed_ms) + " elapsed";
     if (state.lookups_done > 0 && state.lookups_total > state.lookups_done) {
         const std::int64_t left =

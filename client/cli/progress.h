@@ -1,6 +1,7 @@
 #pragma once
 // The progress line varnel-rank keeps on a terminal: which keyword of how
-// many, the engine being asked, the time so far and an estimate of the rest.
+// many, the engines still being asked, the time so far and an estimate of
+// the rest.
 
 #include "client/ranking/engine_id.h"
 
@@ -8,10 +9,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace cli {
 
@@ -19,13 +20,13 @@ struct ProgressState {
     int keyword_number = 0;  // from 1; 0 before the first
     int keyword_count = 0;
     std::string keyword;
-    std::optional<ranking::Engine> engine;  // being asked
+    std::vector<ranking::Engine> engines;  // still being asked
     int lookups_done = 0;
     int lookups_total = 0;
 };
 
-// "[2/6] 绿化工程 · 360 · 0:12 elapsed · about 0:30 left"; the estimate
-// waits for the first look-up to finish.
+// "[2/6] 绿化工程 · 百度, 360 · 0:12 elapsed · about 0:30 left"; the
+// estimate waits for the first look-up to finish.
 std::string progress_line(const ProgressState& state, std::int64_t elapsed_ms);
 // "0:07", "12:30", "1:02:03".
 std::string duration_text(std::int64_t ms);

@@ -47,20 +47,19 @@ public:
         }
         m_state.keyword_number = number;
         m_state.keyword = keyword;
-        m_state.engine = m_report.engines.empty() ? std::nullopt
-                                                  : std::optional<ranking::Engine>(m_report.engines.front());
+        m_state.engines = m_report.engines;
         show();
     }
     void set_cell(int, int column, const std::string&) override
     {
+        // Engines answer in any order: the one that did is no longer asked.
         const std::optional<ranking::Engine> engine = engine_of(column);
-        if (!engine || std::find(m_report.engines.begin(), m_report.engines.end(), *engine) ==
-                           m_report.engines.end())
+        auto& asked = m_state.engines;
+        const auto it = engine ? std::find(asked.begin(), asked.end(), *engine) : asked.end();
+        if (it == asked.end())
             return;
+        asked.erase(it);
         ++m_state.lookups_done;
-        // The next engine asked for this keyword, if any.
-        auto it = std::find(m_report.engines.begin(), m_report.engines.end(), *engine);
-        m_state.engine = ++it == m_report.engines.end() ? std::nullopt : std::optional<ranking::Engine>(*it);
         show();
     }
     void finished() override { m_finished = true; }

@@ -4,6 +4,8 @@
 #include "client/web/text.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace cli {
 
 Credentials credentials_from_file(const std::string& user, const std::string& password_file)

@@ -19,9 +19,9 @@ struct Credentials {
 Credentials credentials_from_file(const std::string& user, const std::string& password_file);
 
 // "用户名" and the deciphered "密码" of config.ini in `run_dir`, when
-// 记住密码 is on and the file was written on this machine (the client's
-// machine check). Unlike the client, a file from another machine is only
-// refused, never deleted: it is the client's to clear.
+// 记住密码 is on and the file was written on this machine (the fingerprints
+// the client's machine check accepts). Unlike the client, a file from
+// another machine is only refused, never deleted: it is the client's to clear.
 Credentials remembered_credentials(const std::string& run_dir,
                                    const settings::FingerprintSource& fingerprints =
                                        settings::default_fingerprints);

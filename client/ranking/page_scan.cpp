@@ -1,5 +1,6 @@
 #include "client/ranking/page_scan.h"
 
+#include "client/ranking/marker_search.h"
 #include "client/ranking/rank_markers.h"
 #include "client/ranking/rank_text.h"
 #include "client/ranking/site_key.h"
@@ -47,23 +48,62 @@ std::string plain_address(std::string_view text)
     return web::trim(out);
 }
 
+// A Baidu block's display address: the text after its first address marker
+// up to the next address end, both within the block. `marker_at` is where
+// the page's first address marker after the block's start begins.
+std::string block_address(std::string_view page, std::string_view block, std::size_t marker_at)
+{
+    namespace baidu = m::baidu;
+    const std::size_t block_at = static_cast<std::size_t>(block.data() - page.data());
+    // The marker lies wholly inside the trimmed block whenever it begins
+    // before the block's end marker; should it not, the block is read anew.
+    if (marker_at < block_at || marker_at + baidu::address_start.size() > block_at + block.size())
+        return web::text_between(block, baidu::address_start, baidu::address_end);
+    const std::string_view rest = block.substr(marker_at - block_at + baidu::address_start.size());
+    const std::size_t stop = rest.find(baidu::address_end);
+    if (stop == std::string_view::npos)
+        return {};
+    return std::string(rest.substr(0, stop));
+}
+
 }  // namespace
 
 PageScan scan_baidu_page(std::string_view page, std::string_view site_key)
 {
-    const std::vector<std::string> blocks =
-        web::collect_between(page, m::baidu::block_start, m::baidu::block_end);
-    PageScan scan{blocks.size(), {}, {}};
-    for (const std::string& block : blocks) {
-        const std::string address =
-            web::text_between(block, m::baidu::address_start, m::baidu::address_end);
+    // The blocks collect_between would cut, read in place: one pass finds a
+    // block's end and, until the site is found, its display address marker.
+    static const PageMarker start(m::baidu::block_start, true);
+    static const PageMarker end(m::baidu::block_end, true);
+    static const PageMarker address_start(m::baidu::address_start, false);
+    PageScan scan;
+    // An empty key matches nothing: the blocks are only counted.
+    bool looking = !site_key.empty();
+    for (std::size_t pos = 0;;) {
+        const std::size_t s = find_marker(page, start, pos);
+        if (s == std::string_view::npos)
+            break;
+        const std::size_t inner = s + start.size();
+        const MarkerPair found = looking ? find_marker_pair(page, end, address_start, inner)
+                                         : MarkerPair{find_marker(page, end, inner)};
+        if (found.end == std::string_view::npos)
+            break;
+        const std::string_view block =
+            web::trim_block_spaces(page.substr(inner, found.end - inner));
+        // A blank block ends the list: later blocks are not collected.
+        if (block.empty())
+            break;
+        ++scan.blocks;
+        pos = found.end;
+        if (!looking || found.inner == std::string_view::npos)
+            continue;
+        const std::string address = block_address(page, block, found.inner);
         if (!address_matches(address, site_key))
             continue;
         const std::string id = web::text_between(block, m::baidu::id_start, m::baidu::id_end);
         if (!id.empty()) {
             scan.rank = rank_at(id);
             scan.address = plain_address(address);
-            break;
+            looking = false;
         }
     }
     return scan;

@@ -72,7 +72,8 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
                                      int last_page, std::stop_token stop) const
 {
     const std::string key = so360_site_key(site_url);
-    m_psid.set({});
+    // A stopped look-up leaves the psid to the one that follows it.
+    m_psid.set_unless_stopped({}, stop);
     std::string psid;
     for (int page = 1; page <= last_page; ++page) {
         if (stop.stop_requested())
@@ -85,7 +86,7 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
         if (stop.stop_requested())
             return failed();
         psid = web::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
-        m_psid.set(psid);
+        m_psid.set_unless_stopped(psid, stop);
         if (text.empty())
             return failed();
         const PageScan scan = scan_360_page(text, key, page);

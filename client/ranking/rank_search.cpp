@@ -4,6 +4,10 @@
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_text.h"
 #include "client/ranking/search_selection.h"
+#include "client/ranking/side_by_side.h"
+
+#include <optional>
+#include <vector>
 
 namespace ranking {
 
@@ -17,6 +21,16 @@ int column_of(Engine engine)
     case Engine::Sogou: return kColumnSogou;
     }
     return kColumnBaidu;
+}
+
+std::optional<Engine> engine_of(int column)
+{
+    switch (column) {
+    case kColumnBaidu: return Engine::Baidu;
+    case kColumn360: return Engine::So360;
+    case kColumnSogou: return Engine::Sogou;
+    default: return std::nullopt;
+    }
 }
 
 LookupResult look_up(const RankEngine& engine, Engine which, const std::string& keyword,
@@ -63,7 +77,7 @@ private:
 
 void rank_search(const SearchSelection& selection, const std::string& site_url,
                  const RankEngine& engine, SearchSink& sink, std::stop_token stop,
-                 LookupRecorder* recorder)
+                 LookupRecorder* recorder, EngineOrder order)
 {
     const std::string not_queried(kNotQueried);
     if (stop.stop_requested())
@@ -92,15 +106,35 @@ void rank_search(const SearchSelection& selection, const std::string& site_url,
             sink.set_cell(result_row, column, text);
             return true;
         };
+        auto run = [&](Engine which, std::stop_token lookup_stop) {
+            return look_up(engine, which, keyword, site_url, std::move(lookup_stop));
+        };
+        auto take = [&](Engine which, const LookupResult& result) {
+            group.add(which, result);
+            return write(column_of(which), result.rank);
+        };
+        if (order == EngineOrder::SideBySide) {
+            std::vector<Engine> asked;
+            for (const int column :
+                 {kColumnBaidu, kColumn360, kColumnGoogle, kColumnSogou, kColumnBing}) {
+                const std::optional<Engine> which = engine_of(column);
+                if (which && selection.engine(*which))
+                    asked.push_back(*which);
+                else if (!write(column, not_queried))
+                    return;
+            }
+            if (!look_up_side_by_side(asked, run, take, stop))
+                return;
+            continue;
+        }
         auto engine_column = [&](Engine which) {
             if (!selection.engine(which))
                 return write(column_of(which), not_queried);
-            const LookupResult result = look_up(engine, which, keyword, site_url, stop);
+            const LookupResult result = run(which, stop);
             // A look-up cut short by the stop has no result worth keeping.
             if (stop.stop_requested())
                 return false;
-            group.add(which, result);
-            return write(column_of(which), result.rank);
+            return take(which, result);
         };
         if (!engine_column(Engine::Baidu))
             return;

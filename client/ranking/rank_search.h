@@ -1,6 +1,7 @@
 #pragma once
 // The search job: one result row per chosen keyword, each engine's column
-// written as soon as its look-up returns.
+// written as soon as its look-up returns. A keyword's engines are asked side
+// by side; the next keyword starts once all of them have answered.
 
 #include <stop_token>
 #include <string>
@@ -26,8 +27,14 @@ enum ResultColumn : int {
 // 360 Search is walked this many pages deep.
 inline constexpr int kLast360Page = 10;
 
+// How a keyword's engines are asked. Side by side, each column is written
+// the moment its engine answers (the "-" columns first, as they are known at
+// once), so a row fills in the order the engines answer. One after another,
+// the engines are asked in column order and a row fills from left to right.
+enum class EngineOrder { SideBySide, OneAfterAnother };
+
 // Where the job's writes go, in the order it makes them. Called on the
-// job's thread.
+// job's thread only, however the engines are asked.
 class SearchSink {
 public:
     virtual ~SearchSink() = default;
@@ -41,11 +48,13 @@ public:
 
 // Takes the chosen count once, walks the keyword rows (reading each row's
 // flag and the engine ticks as it reaches them) and stops after the row
-// numbered with that count or at the end of the list. A stop request ends
-// it before its next write. Every look-up that finished goes to `recorder`
-// (when given), a stopped job's included; the one a stop cut short does not.
+// numbered with that count or at the end of the list. A stop request reaches
+// every look-up under way and ends the job before its next write. Every
+// look-up that finished goes to `recorder` (when given) on the job's thread,
+// a stopped job's included; those a stop cut short do not.
 void rank_search(const SearchSelection& selection, const std::string& site_url,
                  const RankEngine& engine, SearchSink& sink, std::stop_token stop,
-                 LookupRecorder* recorder = nullptr);
+                 LookupRecorder* recorder = nullptr,
+                 EngineOrder order = EngineOrder::SideBySide);
 
 }  // namespace ranking

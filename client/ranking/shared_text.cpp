@@ -14,6 +14,13 @@ void SharedText::set(std::string value)
     m_value = std::move(value);
 }
 
+void SharedText::set_unless_stopped(std::string value, const std::stop_token& stop)
+{
+    std::lock_guard lock(m_mutex);
+    if (!stop.stop_requested())
+        m_value = std::move(value);
+}
+
 SharedText& so360_psid()
 {
     static SharedText value;

@@ -2,6 +2,7 @@
 // A text one thread writes and another reads; a read sees a whole value.
 
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 namespace ranking {
@@ -10,6 +11,10 @@ class SharedText {
 public:
     std::string get() const;
     void set(std::string value);
+    // Sets the value unless `stop` was requested, checked under the same
+    // lock: a stopped writer's late value cannot land after the writer that
+    // followed the stop has begun.
+    void set_unless_stopped(std::string value, const std::stop_token& stop);
 
 private:
     mutable std::mutex m_mutex;

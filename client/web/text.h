@@ -73,5 +73,8 @@ std::string decode_utf8_page(std::string_view bytes);
 // that is empty after trimming ends the list. One left-to-right scan.
 std::vector<std::string> collect_between(std::string_view text, std::string_view start,
                                          std::string_view end);
+// A block as collect_between keeps it: ASCII and full-width (U+3000) spaces
+// trimmed from both ends.
+std::string_view trim_block_spaces(std::string_view block);
 
 }  // namespace web

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
 
-std::string_view trim_spaces(std::string_view s)
+}  // namespace
+
+std::string_view trim_block_spaces(std::string_view s)
 {
     while (true) {
         if (!s.empty() && s.front() == ' ')
@@ -30,8 +32,6 @@ std::string_view trim_spaces(std::string_view s)
     }
     return s;
 }
-
-}  // namespace
 
 std::vector<std::string> collect_between(std::string_view text, std::string_view start,
                                          std::string_view end)
@@ -54,7 +54,7 @@ std::vector<std::string> collect_between(std::string_view text, std::string_view
         const std::size_t e = find_folded(text, folded_end, inner);
         if (e == std::string_view::npos)
             break;
-        const std::string_view block = trim_spaces(text.substr(inner, e - inner));
+        const std::string_view block = trim_block_spaces(text.substr(inner, e - inner));
         // A blank block ends the list: later blocks are not collected.
         if (block.empty())
             break;

@@ -3,6 +3,7 @@
 // in <span class="g">, the rank in the block's id), and the /link redirect
 // its result links go through.
 
+#include "simulator/engine_latency.h"
 #include "simulator/engine_results.h"
 #include "simulator/role_context.h"
 #include "simulator/roles/roles.h"
@@ -41,6 +42,7 @@ std::string block(const SimWorld& world, const ResultItem& item, const std::stri
 
 void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& res)
 {
+    wait_engine_latency(ctx);
     const SimWorld& world = ctx.world();
     const std::string keyword = req.get_param_value("wd");
     if (ctx.scenario("no_markers")) {
@@ -76,6 +78,7 @@ void install_baidu(RoleContext& ctx)
 {
     ctx.get("/s", [&ctx](const auto& req, auto& res) { results(ctx, req, res); });
     ctx.get("/link", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        wait_engine_latency(ctx);
         const std::string target = req.get_param_value("url");
         if (target.rfind("http://", 0) != 0 && target.rfind("https://", 0) != 0) {
             ctx.not_found(req, res);

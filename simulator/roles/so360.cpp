@@ -2,6 +2,7 @@
 // a psid in a hidden input, and page n > 1 only answers with results when
 // the request brings the psid of page n - 1, as the client's paging does.
 
+#include "simulator/engine_latency.h"
 #include "simulator/engine_results.h"
 #include "simulator/role_context.h"
 #include "simulator/roles/roles.h"
@@ -46,6 +47,7 @@ std::size_t page_number(const httplib::Request& req)
 
 void serve_so360_page(RoleContext& ctx, const httplib::Request& req, httplib::Response& res)
 {
+    wait_engine_latency(ctx);
     const SimWorld& world = ctx.world();
     const std::string keyword = req.get_param_value("q");
     const std::size_t page = page_number(req);

@@ -1,6 +1,7 @@
 // Sogou: result pages whose blocks run from <h3 class="pt"> to "<!-- z -->",
 // numbered from 0 by a RANK comment.
 
+#include "simulator/engine_latency.h"
 #include "simulator/engine_results.h"
 #include "simulator/role_context.h"
 #include "simulator/roles/roles.h"
@@ -25,6 +26,7 @@ std::size_t result_count(const httplib::Request& req)
 
 void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& res)
 {
+    wait_engine_latency(ctx);
     const SimWorld& world = ctx.world();
     const std::string keyword = req.get_param_value("query");
     if (ctx.scenario("no_markers")) {

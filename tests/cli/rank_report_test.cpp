@@ -82,11 +82,14 @@ TEST(Progress, LineShowsKeywordEngineTimeAndEstimate)
     state.keyword_number = 2;
     state.keyword_count = 6;
     state.keyword = "绿化工程";
-    state.engine = Engine::So360;
+    state.engines = {Engine::Baidu, Engine::So360};
     state.lookups_total = 18;
-    EXPECT_EQ(cli::progress_line(state, 4000), "[2/6] 绿化工程 · 360 · 0:04 elapsed");
+    EXPECT_EQ(cli::progress_line(state, 4000), "[2/6] 绿化工程 · 百度, 360 · 0:04 elapsed");
+    state.engines = {Engine::So360};
     state.lookups_done = 4;
     EXPECT_EQ(cli::progress_line(state, 12000), "[2/6] 绿化工程 · 360 · 0:12 elapsed · about 0:42 left");
+    state.engines.clear();
+    EXPECT_EQ(cli::progress_line(state, 12000), "[2/6] 绿化工程 · 0:12 elapsed · about 0:42 left");
     EXPECT_EQ(cli::duration_text(3723000), "1:02:03");
 }
 

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -51,8 +53,10 @@ public:
             m_reader = std::thread([this] {
                 char buffer[4096];
                 ssize_t n;
-                while ((n = ::read(m_master, buffer, sizeof buffer)) > 0)
+                while ((n = ::read(m_master, buffer, sizeof buffer)) > 0) {
+                    std::lock_guard lock(m_terminal_mutex);
                     m_terminal.append(buffer, static_cast<std::size_t>(n));
+                }
             });
         }
         // Everything the child needs is made before the fork: after it, with
@@ -111,7 +115,24 @@ public:
         return -1;
     }
     std::string out() const { return read_text(m_out); }
-    std::string err() const { return m_master >= 0 ? m_terminal : read_text(m_err); }
+    std::string err() const
+    {
+        if (m_master < 0)
+            return read_text(m_err);
+        std::lock_guard lock(m_terminal_mutex);
+        return m_terminal;
+    }
+    // Polls what reached the terminal until it holds `text`; false after `limit`.
+    bool wait_for_terminal(const std::string& text, std::chrono::milliseconds limit = 20s) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (err().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
 
 private:
     fs::path m_out;
@@ -120,6 +141,7 @@ private:
     int m_code = -2;
     int m_master = -1;
     std::thread m_reader;
+    mutable std::mutex m_terminal_mutex;
     std::string m_terminal;
 };
 
@@ -191,7 +213,10 @@ TEST_F(VarnelRankTest, SignsInChecksEveryKeywordOnThreeEnginesAndRecordsEachLook
     EXPECT_FALSE(sim->log("customer_site").empty());
     EXPECT_FALSE(sim->log("service_site").empty());
 
-    const auto first = recorded("园林绿化");
+    // The engines answer side by side: a keyword's checks lie in the order
+    // they answered.
+    auto first = recorded("园林绿化");
+    std::sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.engine < b.engine; });
     EXPECT_EQ(engines_of(first), (std::vector<std::string>{"baidu 第7个", "360 第1页第4个", "sogou 第5个"}));
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0].address, sim->host("customer_site") + "/product/");
@@ -308,7 +333,10 @@ TEST_F(VarnelRankTest, FailedLookupsAreRecordedAndGiveStatusOne)
     EXPECT_NE(rank.out().find("查询失败"), std::string::npos) << rank.out();
     const auto checks = recorded("园林绿化");
     ASSERT_EQ(checks.size(), 3u);
-    EXPECT_EQ(checks[2].state, ranking::RankState::Failed);
+    // The engines answer side by side: their checks lie in the order they did.
+    for (const auto& check : checks)
+        EXPECT_EQ(check.state == ranking::RankState::Failed, check.engine == ranking::Engine::Sogou)
+            << ranking::engine_key(check.engine);
 }
 
 TEST_F(VarnelRankTest, ANewerVersionIsNotedAndTheUpdaterNeverStarted)
@@ -334,13 +362,14 @@ TEST_F(VarnelRankTest, ASignalStopsTheLookupsAndWhatFinishedIsKept)
         testsupport::TempDir config;
         sim->reset_scenarios();
         sim->clear_log();
-        // Sogou holds its answer back: the first keyword's third look-up is
-        // under way when the signal comes.
+        // Sogou holds its answer back: Baidu and 360 have answered beside it
+        // (the progress line names only Sogou) when the signal comes.
         ASSERT_TRUE(sim->set_scenario("stall", "sogou", {{"phase", "headers"}, {"max_ms", "60000"}}));
         RankProcess rank({"--run-dir", run_dir().string(), "--config-dir", config.str(), "--user", "qinghe",
                           "--password-file", (work.path() / "pw").string(), "--keyword", "园林绿化",
                           "--keyword", "绿化工程"},
-                         work.path());
+                         work.path(), true);
+        ASSERT_TRUE(rank.wait_for_terminal("[1/2] 园林绿化 · 搜狗 ·")) << rank.err();
         ASSERT_EQ(sim->wait_for_log("sogou", 1, 20s).size(), 1u);
         const auto sent = std::chrono::steady_clock::now();
         rank.signal(sig);
@@ -353,8 +382,10 @@ TEST_F(VarnelRankTest, ASignalStopsTheLookupsAndWhatFinishedIsKept)
         EXPECT_NE(rank.err().find("stopped"), std::string::npos) << rank.err();
         history::OpenedStore opened = history::HistoryStore::open(history::history_file(config.str()));
         ASSERT_TRUE(opened.store);
-        EXPECT_EQ(engines_of(opened.store->keyword_history("qinghe", sim->url("customer_site"), "园林绿化")),
-                  (std::vector<std::string>{"baidu 第7个", "360 第1页第4个"}));
+        std::vector<std::string> kept =
+            engines_of(opened.store->keyword_history("qinghe", sim->url("customer_site"), "园林绿化"));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, (std::vector<std::string>{"360 第1页第4个", "baidu 第7个"}));
         EXPECT_TRUE(opened.store->keyword_history("qinghe", sim->url("customer_site"), "绿化工程").empty());
     }
 }
@@ -379,8 +410,10 @@ TEST_F(VarnelRankTest, OnATerminalProgressIsShownAndClearedAway)
                      work.path(), true);
     ASSERT_EQ(rank.wait(), 0) << rank.err();
     const std::string terminal = rank.err();
+    // Both engines are asked at once; Sogou answers while Baidu is slow.
+    EXPECT_NE(terminal.find("[1/2] 园林绿化 · 百度, 搜狗 · 0:0"), std::string::npos) << terminal;
     EXPECT_NE(terminal.find("[1/2] 园林绿化 · 百度 · 0:0"), std::string::npos) << terminal;
-    EXPECT_NE(terminal.find("[2/2] 绿化工程 · 搜狗"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("[2/2] 绿化工程 · 百度, 搜狗"), std::string::npos) << terminal;
     EXPECT_NE(terminal.find(" left"), std::string::npos) << terminal;
     // The line is cleared at the end, so the table starts clean.
     EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\x1b[K");

@@ -1,10 +1,15 @@
 // Reading result pages: blocks, the matching rule and the rank texts.
 #include "client/ranking/page_scan.h"
+#include "client/ranking/rank_markers.h"
+#include "client/ranking/rank_text.h"
 #include "client/ranking/site_key.h"
+#include "client/web/text.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +74,88 @@ TEST(BaiduPageScan, FindsTheFirstMatchingBlockWithAnId)
         EXPECT_EQ(scan.blocks, c.blocks);
         EXPECT_EQ(scan.rank, c.rank);
     }
+}
+
+// The Baidu scan as the rule reads: every block collect_between cuts, then
+// each block's display address and id by text_between. The scan must give
+// what this gives on any page, however hostile.
+PageScan baidu_by_the_rule(std::string_view page, std::string_view site_key)
+{
+    namespace baidu = ranking::markers::baidu;
+    const std::vector<std::string> blocks = web::collect_between(page, baidu::block_start, baidu::block_end);
+    PageScan scan{blocks.size(), {}, {}};
+    for (const std::string& block : blocks) {
+        const std::string address = web::text_between(block, baidu::address_start, baidu::address_end);
+        if (!ranking::address_matches(address, site_key))
+            continue;
+        const std::string id = web::text_between(block, baidu::id_start, baidu::id_end);
+        if (!id.empty()) {
+            scan.rank = ranking::rank_at(id);
+            scan.address = address;
+            break;
+        }
+    }
+    return scan;
+}
+
+// An address as a reader copies it, for pages that hold no entities: tags
+// dropped (an unclosed one ends it), blanks trimmed.
+std::string without_tags(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '<') {
+            out += text[i];
+            continue;
+        }
+        i = text.find('>', i);
+        if (i == std::string_view::npos)
+            break;
+    }
+    return web::trim(out);
+}
+
+// Pages made of the Baidu markers in either case, blanks (ASCII and
+// full-width) where a block is trimmed, blocks without an address end, ids
+// or addresses, the site's address among others, filler of every length.
+std::string hostile_baidu_page(std::mt19937& random)
+{
+    static const std::vector<std::string> pieces = {
+        R"(<div class="result c-container)", R"(<DIV CLASS="RESULT C-CONTAINER)", "</span><div",
+        "</SPAN><DIV", R"(<span class="g">)", R"(<SPAN CLASS="G">)", "&nbsp;", R"( id=")", R"(")",
+        "7", "12", " ", "   ", "\xE3\x80\x80", "www.acme-pumps.cn/", "www.acme-pumps.cn/a.html",
+        "acme-pumps.cn/", "www.other.cn/", "<b>", "</b>", R"(<div class="result)", "</span>",
+        R"(<div class="result c-container " id="3"><span class="g">www.acme-pumps.cn/x&nbsp;</span><div)",
+        R"( id="5"><span class="g"> www.acme-pumps.cn/<b>y</b> &nbsp;)"};
+    std::string page;
+    const std::size_t count = random() % 60;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (random() % 4 == 0)
+            page.append(random() % 120, "abcdefghij <>/\"="[random() % 16]);
+        page += pieces[random() % pieces.size()];
+    }
+    return page;
+}
+
+TEST(BaiduPageScan, GivesWhatTheRuleGivesOnHostilePages)
+{
+    const std::string key = ranking::baidu_site_key("http://www.acme-pumps.cn");
+    std::mt19937 random(7919);
+    int ranked = 0;
+    for (int round = 0; round < 5000; ++round) {
+        const std::string page = hostile_baidu_page(random);
+        const PageScan expected = baidu_by_the_rule(page, key);
+        const PageScan scan = ranking::scan_baidu_page(page, key);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + page);
+        ASSERT_EQ(scan.blocks, expected.blocks);
+        ASSERT_EQ(scan.rank, expected.rank);
+        if (!expected.rank.empty()) {
+            ASSERT_EQ(scan.address, without_tags(expected.address));
+            ++ranked;
+        }
+    }
+    // The pages exercised matches, not only misses.
+    EXPECT_GT(ranked, 500);
 }
 
 TEST(So360PageScan, MatchesTheLinkHostAndReportsPageAndPosition)

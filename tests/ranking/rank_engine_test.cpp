@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <netinet/in.h>
+#include <stop_token>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -148,6 +149,28 @@ TEST_F(RankEngineTest, So360PagesCarryThePsidOfThePageBefore)
     }
     // The shared value holds the psid of the last page read.
     EXPECT_EQ(psid.get(), previous);
+}
+
+// The psid is shared by the whole process: a look-up that was stopped
+// leaves it to the one that follows, whenever the stop reaches it.
+TEST_F(RankEngineTest, AStopped360LookupLeavesThePsidToTheNextOne)
+{
+    const ranking::RankEngine e = engine();
+    std::stop_source stopped;
+    stopped.request_stop();
+    psid.set("psid of the look-up that followed");
+    EXPECT_EQ(e.rank_360("绿化工程", site_url, ranking::kLast360Page, stopped.get_token()), "查询失败");
+    EXPECT_EQ(psid.get(), "psid of the look-up that followed");
+
+    // Stopped in the middle of its walk, while a page is on its way.
+    ASSERT_TRUE(sim->set_scenario("slow", "so360", {{"ms", "300"}}));
+    std::stop_source stop;
+    std::thread walk([&] { e.rank_360("苗木基地", site_url, ranking::kLast360Page, stop.get_token()); });
+    ASSERT_EQ(sim->wait_for_log("so360", 2).size(), 2u);
+    stop.request_stop();
+    psid.set("psid of the next look-up");
+    walk.join();
+    EXPECT_EQ(psid.get(), "psid of the next look-up");
 }
 
 TEST_F(RankEngineTest, So360WalksTenPagesOverOneConnectionBeforeGivingUp)

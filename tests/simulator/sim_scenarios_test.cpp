@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -146,6 +149,35 @@ TEST_F(SimScenarios, UnknownScenariosAndRolesAreRefused)
     EXPECT_FALSE(sim->set_scenario("stal"));
     EXPECT_FALSE(sim->set_scenario("stall", "bing"));
     EXPECT_TRUE(sim->set_scenario("stall", "baidu"));
+}
+
+// Switched on for every role, the engines' latency holds only the engines'
+// replies: each engine's page is still on its way when the service site
+// has long answered.
+TEST_F(SimScenarios, EngineLatencyHoldsTheEnginesRepliesOnly)
+{
+    ASSERT_TRUE(sim->set_scenario("engine_latency", {}, {{"ms", "60000"}}));
+    const std::pair<const char*, const char*> engines[] = {
+        {"baidu", "/s?wd=%61&RN=100"}, {"so360", "/s?ie=utf-8&q=%61"}, {"sogou", "/tx?query=%61&num=100"}};
+    for (const auto& [role, target] : engines) {
+        SCOPED_TRACE(role);
+        sim->clear_log();
+        std::atomic<bool> answered = false;
+        std::stop_source give_up;
+        std::thread engine([&, role = std::string(role), target = std::string(target)] {
+            web::HttpRequest request;
+            request.url = sim->url(role) + target;
+            request.stop = give_up.get_token();
+            web::http_request(request);
+            answered = request.status != 0;
+        });
+        ASSERT_EQ(sim->wait_for_log(role, 1).size(), 1u);
+        EXPECT_EQ(fetch("service_site", "/client_status.php"), "1");
+        EXPECT_FALSE(answered);
+        give_up.request_stop();
+        engine.join();
+        EXPECT_FALSE(answered);
+    }
 }
 
 TEST_F(SimScenarios, TheQrCodeCanBeSomethingElseThanAnImage)

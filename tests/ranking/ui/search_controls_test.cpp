@@ -150,7 +150,8 @@ TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNoth
     EXPECT_TRUE(picture_busy());
     EXPECT_FALSE(button_busy());
     ASSERT_EQ(sim->wait_for_log("baidu", 1).size(), 1u);
-    ASSERT_TRUE(ui::wait_until([&] { return results()->topLevelItemCount() == 1; }, 10, 5000));
+    // Sogou, asked beside Baidu, answers while Baidu holds back.
+    ASSERT_TRUE(ui::wait_until([&] { return row_texts(0).value(5) == QStringLiteral("第5个"); }, 10, 5000));
 
     // While the worker waits, the row menu is refused.
     Q_EMIT results()->customContextMenuRequested(QPoint(5, 5));
@@ -164,7 +165,7 @@ TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNoth
     EXPECT_FALSE(picture_busy());
     EXPECT_FALSE(button_busy());
     const QStringList row = row_texts(0);
-    EXPECT_EQ(row, texts({"1", "园林绿化", "", "", "", "", ""}));
+    EXPECT_EQ(row, texts({"1", "园林绿化", "", "-", "-", "第5个", "-"}));
 
     // Were the job still going, the freed engines would have answered by now.
     sim->reset_scenarios();
@@ -172,7 +173,7 @@ TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNoth
     EXPECT_EQ(results()->topLevelItemCount(), 1);
     EXPECT_EQ(row_texts(0), row);
     EXPECT_EQ(caption(), QStringLiteral("立即检索"));
-    EXPECT_TRUE(sim->log("sogou").empty());
+    EXPECT_EQ(sim->log("sogou").size(), 1u);
 }
 
 TEST_F(SearchControlsTest, PictureButtonCancelsAndStartsAgain)
