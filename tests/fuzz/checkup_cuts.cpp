@@ -24,21 +24,13 @@
 
 namespace {
 
+using fuzzsupport::hex_value;
 using fuzzsupport::require;
 
 bool plain_target_char(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~' || c == ':';
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == ':';
 }
 
 // The escaped value between `left` and `right` in `target`, decoded; the
@@ -98,7 +90,8 @@ void check_counts(std::string_view page, const std::string& domain)
         return;
     const std::string first = "<a href=\"http://" + hosts.sogou + "/web?query=site:" + domain +
                               "\" target=\"_blank\">4321</a>";
-    const std::string with_link = checkup::index_counts_text(first + std::string(page), domain, hosts);
+    const std::string with_link =
+        checkup::index_counts_text(first + std::string(page), domain, hosts);
     require(with_link.ends_with("  搜狗：4321"));
 }
 

@@ -75,8 +75,8 @@ void put_file(const std::string& path, const std::string& bytes)
 }
 
 // The UTF-8 face of the file, as the client uses it.
-void check_config_file(const std::string& bytes, const std::string& section,
-                       const std::string& key, const std::string& value)
+void check_config_file(const std::string& bytes, const std::string& section, const std::string& key,
+                       const std::string& value)
 {
     const std::string dir = fuzzsupport::scratch_dir().string();
     settings::ConfigFile config(dir);

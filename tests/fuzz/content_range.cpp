@@ -4,8 +4,8 @@
 //
 // Input: the asked range (three integers), then the header value.
 
-#include "fuzz/fuzz_support.h"
 #include "update/content_range.h"
+#include "fuzz/fuzz_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

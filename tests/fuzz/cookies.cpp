@@ -11,8 +11,8 @@
 // Input: base and extra cookie strings (FuzzedDataProvider strings), then
 // operations on the segments of base and on the store.
 
-#include "client/web/cookie_segments.h"
 #include "client/web/cookies.h"
+#include "client/web/cookie_segments.h"
 #include "client/web/text.h"
 #include "fuzz/fuzz_support.h"
 
@@ -178,7 +178,8 @@ void check_store(FuzzedDataProvider& input)
     web::CookieStore& store = web::CookieStore::instance();
     store.clear();
     std::vector<web::CookieStore::Cookie> heard;
-    store.set_listener([&heard](const web::CookieStore::Cookie& cookie) { heard.push_back(cookie); });
+    store.set_listener(
+        [&heard](const web::CookieStore::Cookie& cookie) { heard.push_back(cookie); });
     StoreModel model;
 
     const int operations = input.ConsumeIntegralInRange(0, 32);
@@ -194,8 +195,8 @@ void check_store(FuzzedDataProvider& input)
         bool changed = false;
         if (!key.empty()) {
             auto& jar = model[domain];
-            const auto it = std::find_if(jar.begin(), jar.end(),
-                                         [&key](const auto& cookie) { return cookie.first == key; });
+            const auto it = std::find_if(
+                jar.begin(), jar.end(), [&key](const auto& cookie) { return cookie.first == key; });
             if (value.empty() || value == "deleted") {
                 changed = it != jar.end();
                 if (changed)
@@ -242,7 +243,8 @@ void check_store(FuzzedDataProvider& input)
     const std::vector<std::string> pieces = web::split(cookies, ";");
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
         const std::size_t eq = it->find('=');
-        const std::string name = eq == std::string::npos ? std::string() : web::trim(it->substr(0, eq));
+        const std::string name =
+            eq == std::string::npos ? std::string() : web::trim(it->substr(0, eq));
         if (name.empty())
             continue;
         const std::string value = it->substr(eq + 1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace fuzzsupport {
@@ -14,6 +15,27 @@ inline void require(bool holds)
 {
     if (!holds)
         __builtin_trap();
+}
+
+// ASCII letters folded to lower case, written here so that the searches
+// under test are checked against code of their own.
+inline std::string lower_ascii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The value of an upper-case hexadecimal digit, -1 for anything else.
+inline int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // A private folder for this process, removed when it exits. Under

@@ -40,7 +40,8 @@ void check_request_lines(const std::string& headers)
         require(line.find_first_of("\r\n") == std::string::npos);
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos)
-            require(line.ends_with(';') && is_token(std::string_view(line).substr(0, line.size() - 1)));
+            require(line.ends_with(';') &&
+                    is_token(std::string_view(line).substr(0, line.size() - 1)));
         else
             require(is_token(std::string_view(line).substr(0, colon)) && colon + 1 < line.size());
     }

@@ -19,25 +19,18 @@
 
 namespace {
 
+using fuzzsupport::hex_value;
+using fuzzsupport::lower_ascii;
 using fuzzsupport::require;
 
 constexpr std::size_t npos = std::string::npos;
-
-std::string folded(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::size_t plain_find(std::string_view hay, std::string_view needle, std::size_t from,
                        bool ignore_case)
 {
     if (from > hay.size())
         return npos;
-    return ignore_case ? folded(hay).find(folded(needle), from) : hay.find(needle, from);
+    return ignore_case ? lower_ascii(hay).find(lower_ascii(needle), from) : hay.find(needle, from);
 }
 
 std::string plain_between(std::string_view text, std::string_view left, std::string_view right,
@@ -49,7 +42,8 @@ std::string plain_between(std::string_view text, std::string_view left, std::str
     if (l == npos)
         return {};
     const std::size_t r = plain_find(text, right, l + left.size(), ignore_case);
-    return r == npos ? std::string() : std::string(text.substr(l + left.size(), r - l - left.size()));
+    return r == npos ? std::string()
+                     : std::string(text.substr(l + left.size(), r - l - left.size()));
 }
 
 std::string plain_replace(std::string_view text, std::string_view from, std::string_view to)
@@ -67,20 +61,12 @@ std::string plain_replace(std::string_view text, std::string_view from, std::str
     return out;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void check_searches(std::string_view text, std::string_view needle, std::size_t from)
 {
     require(web::find_bytes(text, needle, from) == plain_find(text, needle, from, false));
     require(web::find_ci(text, needle, from) == plain_find(text, needle, from, true));
-    require(web::find_folded(text, folded(needle), from) == plain_find(text, needle, from, true));
+    require(web::find_folded(text, lower_ascii(needle), from) ==
+            plain_find(text, needle, from, true));
 }
 
 void check_cuts(std::string_view text, std::string_view left, std::string_view right)
@@ -123,7 +109,8 @@ std::vector<std::string> plain_collect(std::string_view text, std::string_view s
         const std::size_t e = plain_find(text, end, s + start.size(), true);
         if (e == npos)
             break;
-        const std::string_view block = trim_spaces(text.substr(s + start.size(), e - s - start.size()));
+        const std::string_view block =
+            trim_spaces(text.substr(s + start.size(), e - s - start.size()));
         if (block.empty())
             break;
         blocks.emplace_back(block);
@@ -158,7 +145,7 @@ void check_small_routines(std::string_view text, std::string_view sep, std::stri
 
     const std::string lower = web::to_lower_ascii(text);
     const std::string upper = web::to_upper_ascii(text);
-    require(lower == folded(text) && lower.size() == upper.size());
+    require(lower == lower_ascii(text) && lower.size() == upper.size());
     require(web::to_lower_ascii(upper) == lower);
 }
 

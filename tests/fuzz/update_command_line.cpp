@@ -24,12 +24,13 @@
 
 namespace {
 
+using fuzzsupport::lower_ascii;
 using fuzzsupport::require;
 
 std::vector<std::string> fields_of(const update::UpdateTask& task)
 {
-    return {task.window_title,     task.link_caption,       task.link_address,
-            task.install_path,     task.download_address,   task.completion_message,
+    return {task.window_title,      task.link_caption,     task.link_address,
+            task.install_path,      task.download_address, task.completion_message,
             task.open_after_install};
 }
 
@@ -38,21 +39,14 @@ bool same(const std::optional<update::UpdateTask>& a, const std::optional<update
     return a.has_value() == b.has_value() && (!a || fields_of(*a) == fields_of(*b));
 }
 
-std::string lower_ascii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 void check_round_trip(const std::vector<std::string>& fields, FuzzedDataProvider& input)
 {
     const std::string encoded = account::encode_updater_fields(fields);
     // A shell may have cut the one argument anywhere.
     std::vector<std::string> arguments;
     for (std::size_t at = 0; at < encoded.size();) {
-        const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(1, encoded.size() - at);
+        const std::size_t length =
+            input.ConsumeIntegralInRange<std::size_t>(1, encoded.size() - at);
         arguments.push_back(encoded.substr(at, length));
         at += length;
     }

@@ -78,9 +78,9 @@ TEST(ReplyHeaderLine, LocationAndNewCookiesAreReadFromWhatWasTaken)
 {
     std::string block;
     Lines cookies;
-    for (const char* raw : {"HTTP/1.1 302 Found\r\n", "Location: /old\r\n", "Set-Cookie: a=1; x\r\n",
-                            "HTTP/1.1 301 Moved\r\n", "location:  /new \r\n",
-                            "Set-Cookie: b=2\r\n"})
+    for (const char* raw :
+         {"HTTP/1.1 302 Found\r\n", "Location: /old\r\n", "Set-Cookie: a=1; x\r\n",
+          "HTTP/1.1 301 Moved\r\n", "location:  /new \r\n", "Set-Cookie: b=2\r\n"})
         web::take_reply_header_line(raw, block, cookies);
     EXPECT_EQ(web::location_of(block), "/new");
     // A Set-Cookie line without ";" gives an empty pair.
