@@ -1,6 +1,6 @@
 #pragma once
-// What the harnesses share: the invariant check and a scratch folder for
-// those that need files.
+// What the harnesses share: the invariant check, two small helpers of the
+// reference code, and a scratch folder for those that need files.
 
 #include <cstdlib>
 #include <filesystem>
