@@ -1,5 +1,6 @@
 #include "update/downloader.h"
 
+#include "update/content_range.h"
 #include "update/percent_text.h"
 
 #include <curl/curl.h>
@@ -68,40 +69,6 @@ std::string request_address(std::string_view address)
         return byte <= 0x20 || byte >= 0x7F || std::string_view("\"<>\\^`{|}").find(
                                                      static_cast<char>(byte)) != std::string_view::npos;
     });
-}
-
-struct ContentRange {
-    std::int64_t first = -1;
-    std::int64_t last = -1;
-    std::int64_t total = -1;
-};
-
-// "bytes 0-99/1000"; a "*" total stays -1.
-std::optional<ContentRange> parse_content_range(std::string_view text)
-{
-    text = trim(text);
-    if (lower_ascii(text.substr(0, 6)) != "bytes ")
-        return std::nullopt;
-    text.remove_prefix(6);
-    const std::size_t dash = text.find('-');
-    const std::size_t slash = text.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
-        return std::nullopt;
-    ContentRange range;
-    const auto first = parse_count(text.substr(0, dash));
-    const auto last = parse_count(text.substr(dash + 1, slash - dash - 1));
-    if (!first || !last)
-        return std::nullopt;
-    range.first = *first;
-    range.last = *last;
-    const std::string_view total = trim(text.substr(slash + 1));
-    if (total != "*") {
-        const auto parsed = parse_count(total);
-        if (!parsed)
-            return std::nullopt;
-        range.total = *parsed;
-    }
-    return range;
 }
 
 } // namespace
@@ -618,8 +585,7 @@ ReplyVerdict Downloader::Task::judge(EngineTransfer& t)
             return ReplyVerdict::Refused;
         if (reply.status != 206)
             return ReplyVerdict::Bad;
-        const auto range = parse_content_range(reply.content_range);
-        if (!range || range->first != t.first || range->last != t.last || range->total != m_total)
+        if (!content_range_is(reply.content_range, t.first, t.last, m_total))
             return ReplyVerdict::Refused;
         if (!m_etag.empty() && !reply.etag.empty() && reply.etag != m_etag)
             return ReplyVerdict::Refused;

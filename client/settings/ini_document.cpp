@@ -238,8 +238,17 @@ bool IniDocument::valid_name(std::string_view name)
     for (const char c : name)
         if (c == '\n' || c == '\r' || c == '\0')
             return false;
-    return find_char(name, '=') == npos && find_char(name, ']') == npos && name.front() != '[' &&
-           name.front() != ';';
+    if (find_char(name, '=') != npos || find_char(name, ']') != npos || name.front() == '[' ||
+        name.front() == ';')
+        return false;
+    // A name must end on a whole character: a lone lead byte at its end would
+    // pair with the "]" written after it, and the section could never be
+    // found again.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < name.size(); i += char_length(name, i))
+        last = i;
+    const auto final_byte = static_cast<unsigned char>(name[last]);
+    return char_length(name, last) > 1 || final_byte < 0x81 || final_byte == 0xFF;
 }
 
 bool IniDocument::valid_value(std::string_view value)

@@ -28,7 +28,8 @@ public:
     // written quoted so that they read back as given.
     void set(std::string_view section, std::string_view key, std::string_view value);
 
-    // Whether text can stand as a section name, key or value on one line.
+    // Whether text can stand as a section name, key or value on one line and
+    // be read back as written.
     static bool valid_name(std::string_view name);
     static bool valid_value(std::string_view value);
 

@@ -95,6 +95,9 @@ bool decode_to_utf8(std::string_view bytes, std::string_view from, std::string& 
             break;
         bytes.remove_prefix(1);
     }
+    // Under some of its names for UTF-8 ("ISO-IR-193", for one) iconv copies
+    // code points past U+10FFFF through, so the result is checked as well.
+    out = sanitize_utf8(out);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "client/web/curl_transfer.h"
 
 #include "client/web/connection_pool.h"
+#include "client/web/reply_header_line.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -51,20 +52,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 {
     auto* received = static_cast<Received*>(user);
     const std::size_t n = size * count;
-    std::string line(data, n);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
     CurlTransfer& transfer = *received->transfer;
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new reply (after a redirect or a 100 Continue): its headers replace the last ones.
-        transfer.reply_headers.clear();
-        return n;
-    }
-    if (line.empty())
-        return n;
-    transfer.reply_headers += line + "\r\n";
-    if (starts_with_ci(line, "set-cookie:"))
-        transfer.set_cookie_lines.push_back(line);
+    take_reply_header_line(std::string_view(data, n), transfer.reply_headers,
+                           transfer.set_cookie_lines);
     return n;
 }
 

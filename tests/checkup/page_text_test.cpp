@@ -37,6 +37,12 @@ TEST(PageText, DecodesTheDeclaredCharset)
          "a\xEF\xBF\xBD"
          "b"},
         {"cut at NUL", std::string("ab\0cd", 5), "", "ab"},
+        {"UTF-8 declared by another name",
+         "a\xF4\x90\x80\x84"
+         "b",
+         "Content-Type: text/html; charset=iso-ir-193\r\n",
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "b"},
         {"empty", "", "Content-Type: text/html; charset=gbk\r\n", ""},
     };
     for (const auto& c : cases) {

@@ -36,6 +36,8 @@ TEST(ConvertCharset, ConvertsBetweenNamedCharsets)
          "b"},
         {"GBK cut in the middle of a character", "\xD6\xD0\xCE", "GBK", "UTF-8", "中\xEF\xBF\xBD"},
         {"UTF-8 to UTF-8 cleans", "x\xC0", "UTF-8", "UTF-8", "x\xEF\xBF\xBD"},
+        {"UTF-8 under another name cleans too", "x\xF4\x90\x80\x84", "ISO-IR-193", "UTF-8",
+         "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"unknown source charset", "abc", "NO-SUCH-CHARSET", "UTF-8", ""},
         {"unknown target charset", "abc", "UTF-8", "NO-SUCH-CHARSET", ""},
         {"empty input", "", "", "", ""},

@@ -1,0 +1,119 @@
+// Charsets and page decoding: whatever the bytes, text that comes out as
+// UTF-8 is valid UTF-8 without NUL where a page is read; UTF-8 text survives
+// the trip through GB18030 both ways; through GBK each character comes back
+// or becomes "?".
+//
+// Input: a charset name and a reply's header block (FuzzedDataProvider
+// strings), then the bytes.
+
+#include "client/checkup/page_text.h"
+#include "client/web/charset_utf8.h"
+#include "client/web/text.h"
+#include "fuzz/fuzz_support.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using fuzzsupport::require;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool valid_utf8(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t length = web::utf8_sequence_length(text);
+        if (length == 0)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+bool valid_page_text(std::string_view text)
+{
+    return valid_utf8(text) && text.find('\0') == std::string_view::npos;
+}
+
+// `back` is `text` with some whole characters replaced by "?".
+bool same_or_question_marks(std::string_view text, std::string_view back)
+{
+    while (!text.empty()) {
+        const std::size_t length = web::utf8_sequence_length(text);
+        if (length == 0 || back.empty())
+            return false;
+        if (back.starts_with(text.substr(0, length)))
+            back.remove_prefix(length);
+        else if (back.front() == '?')
+            back.remove_prefix(1);
+        else
+            return false;
+        text.remove_prefix(length);
+    }
+    return back.empty();
+}
+
+void check_utf8(std::string_view bytes)
+{
+    const std::string clean = web::sanitize_utf8(bytes);
+    require(valid_utf8(clean) && web::sanitize_utf8(clean) == clean);
+    require(valid_utf8(bytes) == (clean == bytes));
+    require(web::convert_charset(bytes, "UTF-8", "UTF-8") == clean);
+
+    const std::string page = web::decode_utf8_page(bytes);
+    require(valid_page_text(page));
+    if (bytes.find('\0') == std::string_view::npos && valid_utf8(bytes))
+        require(page == bytes);
+}
+
+void check_gbk(std::string_view bytes)
+{
+    const std::string decoded = web::gbk_to_utf8(bytes);
+    require(valid_utf8(decoded));
+    // Bytes GB18030 reads without a replacement are written back the same.
+    if (decoded.find(kReplacement) == std::string::npos)
+        require(web::utf8_to_gbk(decoded) == bytes);
+
+    if (!valid_utf8(bytes))
+        return;
+    const std::string gb18030 = web::utf8_to_gbk(bytes);
+    require(web::gbk_to_utf8(gb18030) == bytes);
+    require(web::gbk_length(bytes) == gb18030.size());
+
+    const std::string gbk = web::convert_charset(bytes, "UTF-8", "GBK");
+    require(same_or_question_marks(bytes, web::convert_charset(gbk, "GBK", "UTF-8")));
+}
+
+void check_pages(std::string_view bytes, std::string_view charset, std::string_view headers)
+{
+    const std::string named = web::convert_charset(bytes, charset, "UTF-8");
+    require(valid_utf8(named));
+
+    const std::string declared = checkup::declared_charset(bytes, headers);
+    for (const char c : declared)
+        require((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                c == '.' || c == ':');
+    require(valid_page_text(checkup::page_text(bytes, headers)));
+    // The name given as the reply's charset.
+    const std::string header = "Content-Type: text/html; charset=" + std::string(charset) + "\r\n";
+    require(valid_page_text(checkup::page_text(bytes, header)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const std::string charset = input.ConsumeRandomLengthString(32);
+    const std::string headers = input.ConsumeRandomLengthString(512);
+    const std::string bytes = input.ConsumeRemainingBytesAsString();
+
+    check_utf8(bytes);
+    check_gbk(bytes);
+    check_pages(bytes, charset, headers);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "update/content_range.h"
+
+#include <charconv>
+
+namespace update {
+
+namespace {
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::int64_t> parse_count(std::string_view text)
+{
+    text = trim(text);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+bool is_bytes_unit(std::string_view text)
+{
+    constexpr std::string_view unit = "bytes ";
+    if (text.size() < unit.size())
+        return false;
+    for (std::size_t i = 0; i < unit.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != unit[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<ContentRange> parse_content_range(std::string_view text)
+{
+    text = trim(text);
+    if (!is_bytes_unit(text))
+        return std::nullopt;
+    text.remove_prefix(6);
+    const std::size_t dash = text.find('-');
+    const std::size_t slash = text.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
+        return std::nullopt;
+    const auto first = parse_count(text.substr(0, dash));
+    const auto last = parse_count(text.substr(dash + 1, slash - dash - 1));
+    if (!first || !last)
+        return std::nullopt;
+    ContentRange range;
+    range.first = *first;
+    range.last = *last;
+    const std::string_view total = trim(text.substr(slash + 1));
+    if (total != "*") {
+        const auto parsed = parse_count(total);
+        if (!parsed)
+            return std::nullopt;
+        range.total = *parsed;
+    }
+    return range;
+}
+
+bool content_range_is(std::string_view value, std::int64_t first, std::int64_t last,
+                      std::int64_t total)
+{
+    const auto range = parse_content_range(value);
+    return range && range->first == first && range->last == last && range->total == total;
+}
+
+} // namespace update
