@@ -83,8 +83,8 @@ TEST(ReplyHeaderLine, LocationAndNewCookiesAreReadFromWhatWasTaken)
           "HTTP/1.1 301 Moved\r\n", "location:  /new \r\n", "Set-Cookie: b=2\r\n"})
         web::take_reply_header_line(raw, block, cookies);
     EXPECT_EQ(web::location_of(block), "/new");
-    // A Set-Cookie line without ";" gives an empty pair.
-    EXPECT_EQ(web::new_cookies_of(cookies), "a=1; ; ");
+    // A Set-Cookie line without ";" is a whole pair.
+    EXPECT_EQ(web::new_cookies_of(cookies), "a=1; b=2; ");
 }
 
 }  // namespace
