@@ -8,7 +8,7 @@
 namespace sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> catalog{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 26> catalog{{
     // Any role.
     {"slow", "every reply waits ms (default 1500) before it starts"},
     {"stall", "headers, then not one body byte until the client gives up (max_ms, default "
@@ -42,6 +42,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> catalog{
     {"no_etag", "replies carry no ETag"},
     {"no_signature", "<package>.sig answers 404: the package is not signed"},
     {"wrong_signature", "<package>.sig is a valid-looking signature that does not fit the package"},
+    {"package_top", "the .zip package holds its files under one top folder named folder=..."},
 }};
 
 }  // namespace
