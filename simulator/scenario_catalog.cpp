@@ -43,6 +43,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> catalog{
     {"no_etag", "replies carry no ETag"},
     {"no_signature", "<package>.sig answers 404: the package is not signed"},
     {"wrong_signature", "<package>.sig is a valid-looking signature that does not fit the package"},
+    {"package_top", "the .zip package holds its files under one top folder named folder=..."},
 }};
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string read_all(const std::filesystem::path& path)
 
 }  // namespace
 
-std::string zip_folder(const std::filesystem::path& folder)
+std::string zip_folder(const std::filesystem::path& folder, const std::string& top)
 {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
@@ -46,7 +46,8 @@ std::string zip_folder(const std::filesystem::path& folder)
     for (const auto& path : files) {
         if (!ok)
             break;
-        const std::string name = std::filesystem::relative(path, folder).generic_string();
+        const std::string relative = std::filesystem::relative(path, folder).generic_string();
+        const std::string name = top.empty() ? relative : top + "/" + relative;
         const std::string data = read_all(path);
         zip_fileinfo info{};
         info.tmz_date = {0, 0, 9, 12, 4, 2024};  // 2024-05-12 09:00

@@ -3,6 +3,7 @@
 // If-Range against a strong ETag), and offers synthetic files of any size
 // for the updater's large-download tests:
 //   /Download/<name>.zip   the update package built from fixtures/downloads/package/
+//                          (under one top folder with "package_top")
 //   /Download/<name>.exe   fixtures/downloads/setup.exe
 //   /blob/<size>[-<seed>].<ext>  <size> deterministic pseudo-random bytes
 //   <any of these>.sha256  the file's SHA-256 as hex
@@ -22,6 +23,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,17 +79,19 @@ std::optional<std::size_t> to_size(const std::string& text)
     return value;
 }
 
-// The package and the installer are made once and then held in memory.
-std::shared_ptr<const std::string> cached_file(const SimWorld& world, const std::string& kind)
+// Each package (one per top folder) and the installer are made once and then
+// held in memory.
+std::shared_ptr<const std::string> cached_file(const SimWorld& world, const std::string& kind,
+                                               const std::string& top)
 {
     static std::mutex mutex;
-    static std::shared_ptr<const std::string> package;
+    static std::map<std::string, std::shared_ptr<const std::string>> packages;
     static std::shared_ptr<const std::string> installer;
     std::lock_guard lock(mutex);
-    auto& slot = kind == "zip" ? package : installer;
+    auto& slot = kind == "zip" ? packages[top] : installer;
     if (!slot) {
         std::string bytes = kind == "zip"
-                                ? zip_folder(world.fixtures().dir() / "downloads" / "package")
+                                ? zip_folder(world.fixtures().dir() / "downloads" / "package", top)
                                 : world.fixtures().text("downloads/setup.exe");
         if (bytes.empty())
             return nullptr;
@@ -96,11 +100,27 @@ std::shared_ptr<const std::string> cached_file(const SimWorld& world, const std:
     return slot;
 }
 
-std::optional<Entity> package_entity(const SimWorld& world, const std::string& ext)
+// A top folder is one path component: anything else would let a package
+// reach outside the folder it is unpacked into.
+bool usable_folder_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::optional<Entity> package_entity(const RoleContext& ctx, const std::string& ext)
 {
     if (ext != "zip" && ext != "exe")
         return std::nullopt;
-    auto bytes = cached_file(world, ext);
+    // An update package holds its files under a folder named like the
+    // client's, so the updater puts them into the client's folder itself.
+    std::string top;
+    if (const auto wrapped = ctx.scenario("package_top"); wrapped && ext == "zip") {
+        top = param_text(*wrapped, "folder", "");
+        if (!usable_folder_name(top))
+            return std::nullopt;
+    }
+    auto bytes = cached_file(ctx.world(), ext, top);
     if (!bytes)
         return std::nullopt;
     Entity entity;
@@ -289,7 +309,7 @@ void install_downloads(RoleContext& ctx)
     if (sodium_init() < 0)
         return;
     ctx.get(R"(/Download/[^/]+\.(zip|exe)(\.sha256|\.sig)?)", [&ctx](const auto& req, auto& res) {
-        serve_path(ctx, req, res, package_entity(ctx.world(), req.matches[1]),
+        serve_path(ctx, req, res, package_entity(ctx, req.matches[1]),
                    req.matches[2].str());
     });
     ctx.get(R"(/blob/(\d+)(?:-(\d+))?\.(\w+?)(\.sha256|\.sig)?)", [&ctx](const auto& req, auto& res) {

@@ -4,10 +4,13 @@
 
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "support/xlsx_sheet.h"
+#include "update/signature.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -108,6 +111,50 @@ TEST_F(SimDownloads, ThePackageIsAZipWithAValidator)
     EXPECT_NE(head.head().find("Content-Length: " + std::to_string(package.body.size())), std::string::npos);
     EXPECT_EQ(head.body(), "");
     EXPECT_EQ(package.header("ETag"), sim->get("downloads", "/Download/varnel_V3.1.0.zip").header("ETag"));
+}
+
+TEST_F(SimDownloads, PackageTopPutsEveryFileUnderOneFolderAndIsSignedAsServed)
+{
+    const auto plain = sim->get("downloads", "/Download/varnel_V3.1.0.zip");
+    ASSERT_EQ(plain.status, 200);
+    const std::string top = "Varnel 客户端";
+    ASSERT_TRUE(sim->set_scenario("package_top", "downloads", {{"folder", top}}));
+    const auto package = sim->get("downloads", "/Download/varnel_V3.1.0.zip");
+    ASSERT_EQ(package.status, 200);
+    // A download resumed with If-Range must not mix the two packages.
+    EXPECT_NE(package.header("ETag"), plain.header("ETag"));
+
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir.path() / "package.zip";
+    std::ofstream(file, std::ios::binary) << package.body;
+    const std::filesystem::path fixture = std::filesystem::path(SIMULATOR_FIXTURES) / "downloads";
+    for (const char* name : {"version.txt", "更新说明.txt", "皮肤资源/说明.txt"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(fixture / "package" / name, std::ios::binary);
+        const std::string expected{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(testsupport::zip_entry(file.string(), top + "/" + name), expected);
+        EXPECT_FALSE(testsupport::zip_entry(file.string(), name));
+    }
+
+    const auto anchor = update::load_trust_anchor(fixture / "update-key.pub");
+    ASSERT_EQ(anchor.state, update::TrustAnchor::State::Ready);
+    const auto signature =
+        update::parse_signature(sim->get("downloads", "/Download/varnel_V3.1.0.zip.sig").body);
+    ASSERT_TRUE(signature);
+    EXPECT_TRUE(update::verify_file(file, *signature, anchor.key));
+}
+
+TEST_F(SimDownloads, PackageTopRefusesAFolderThatIsNotOnePathComponent)
+{
+    for (const char* folder : {"", ".", "..", "a/b", "../up", "a\\b"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(sim->set_scenario("package_top", "downloads", {{"folder", folder}}));
+        EXPECT_EQ(sim->get("downloads", "/Download/varnel_V3.1.0.zip").status, 404);
+        EXPECT_EQ(sim->get("downloads", "/Download/varnel_V3.1.0.zip.sig").status, 404);
+    }
+    // The installer is one file: it has no folder to go under.
+    EXPECT_EQ(sim->get("downloads", "/Download/setup.exe").status, 200);
 }
 
 TEST_F(SimDownloads, RangeIgnoredAnswersTheWholeFile)
