@@ -2,13 +2,14 @@
 
 #include "simulator/json_text.h"
 
-#include <array>
+#include <iterator>
 #include <utility>
 
 namespace sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> catalog{{
+// Sized by its entries, so adding a scenario is a one-line change.
+constexpr std::pair<std::string_view, std::string_view> catalog[] = {
     // Any role.
     {"slow", "every reply waits ms (default 1500) before it starts"},
     {"stall", "headers, then not one body byte until the client gives up (max_ms, default "
@@ -44,7 +45,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> catalog{
     {"no_signature", "<package>.sig answers 404: the package is not signed"},
     {"wrong_signature", "<package>.sig is a valid-looking signature that does not fit the package"},
     {"package_top", "the .zip package holds its files under one top folder named folder=..."},
-}};
+};
 
 }  // namespace
 
@@ -59,7 +60,7 @@ bool is_known_scenario(std::string_view name)
 std::string scenario_catalog_json()
 {
     std::string out = "{";
-    for (std::size_t i = 0; i < catalog.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(catalog); ++i) {
         out += i ? "," : "";
         out += json_quote(catalog[i].first) + ":" + json_quote(catalog[i].second);
     }
