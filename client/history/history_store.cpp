@@ -80,6 +80,45 @@ bool has_checks_table(SqliteDb& db, int* code)
     return tables && *tables > 0;
 }
 
+// What the header says, read in one snapshot: another program creating the
+// history at this moment must not make it look half made (and so foreign).
+struct Header {
+    std::optional<Attempt> refused;  // why the file cannot be used as it is
+    bool needs_migration = false;
+};
+
+Header read_header(SqliteDb& db)
+{
+    int code = db.exec("BEGIN");
+    if (code != SQLITE_OK)
+        return {failed_with(code, db)};
+    auto refuse = [&db](Attempt attempt) {
+        db.exec("COMMIT");
+        return Header{std::move(attempt)};
+    };
+    // Reading the header is where a file that is not a database shows it.
+    const std::optional<std::int64_t> id = db.integer("PRAGMA application_id", &code);
+    if (!id)
+        return refuse(failed_with(code, db));
+    const std::optional<std::int64_t> version = db.integer("PRAGMA user_version", &code);
+    if (!version)
+        return refuse(failed_with(code, db));
+    const std::optional<std::int64_t> objects =
+        db.integer("SELECT count(*) FROM sqlite_schema", &code);
+    if (!objects)
+        return refuse(failed_with(code, db));
+
+    if (*id != kApplicationId && !(*id == 0 && *objects == 0))
+        return refuse({Verdict::Broken, "not a rank history"});
+    if (*version > latest_schema_version())
+        return refuse({Verdict::Unusable, "written by a later version of Varnel"});
+    if (*version >= 1 && !has_checks_table(db, &code))
+        return refuse(code == SQLITE_OK ? Attempt{Verdict::Broken, "the table of checks is missing"}
+                                        : failed_with(code, db));
+    db.exec("COMMIT");
+    return {std::nullopt, *version < latest_schema_version() || *id == 0};
+}
+
 // Looks at the file before changing anything in it: a file that is not a
 // history of ours is moved aside exactly as it was found.
 Attempt try_open(SqliteDb& db, const std::string& path)
@@ -88,32 +127,16 @@ Attempt try_open(SqliteDb& db, const std::string& path)
     if (code != SQLITE_OK)
         return failed_with(code, db);
 
-    // Reading the header is where a file that is not a database shows it.
-    const std::optional<std::int64_t> id = db.integer("PRAGMA application_id", &code);
-    if (!id)
-        return failed_with(code, db);
-    const std::optional<std::int64_t> version = db.integer("PRAGMA user_version", &code);
-    if (!version)
-        return failed_with(code, db);
-    const std::optional<std::int64_t> objects =
-        db.integer("SELECT count(*) FROM sqlite_schema", &code);
-    if (!objects)
-        return failed_with(code, db);
-
-    if (*id != kApplicationId && !(*id == 0 && *objects == 0))
-        return {Verdict::Broken, "not a rank history"};
-    if (*version > latest_schema_version())
-        return {Verdict::Unusable, "written by a later version of Varnel"};
-    if (*version >= 1 && !has_checks_table(db, &code))
-        return code == SQLITE_OK ? Attempt{Verdict::Broken, "the table of checks is missing"}
-                                 : failed_with(code, db);
+    const Header header = read_header(db);
+    if (header.refused)
+        return *header.refused;
 
     // Both may fail in a folder we may not write; reading still works then,
     // and a write reports its own failure.
     db.exec("PRAGMA journal_mode = WAL");
     db.exec("PRAGMA synchronous = NORMAL");
 
-    if (*version < latest_schema_version() || *id == 0) {
+    if (header.needs_migration) {
         const Attempt migrated = migrate(db);
         if (migrated.verdict != Verdict::Usable)
             return migrated;

@@ -400,7 +400,7 @@ TEST_F(VarnelRankTest, TwoRunsAtOnceShareTheHistory)
     EXPECT_EQ(one.wait(), 0) << one.err();
     EXPECT_EQ(two.wait(), 0) << two.err();
     for (const char* keyword : {"园林绿化", "苗木基地", "无锡绿化养护"})
-        EXPECT_EQ(recorded(keyword).size(), 6u) << keyword;
+        EXPECT_EQ(recorded(keyword).size(), 6u) << keyword << "\n" << one.err() << "\n" << two.err();
 }
 
 TEST_F(VarnelRankTest, OnATerminalProgressIsShownAndClearedAway)

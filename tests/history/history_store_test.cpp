@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -384,6 +385,37 @@ TEST(HistoryStore, TwoProcessesWritingAtOnceLoseNothing)
     for (const char* user : {"child", "parent"}) {
         SCOPED_TRACE(user);
         EXPECT_EQ(store->keyword_history(user, "http://www.qinghe.cn", "k").size(), 3u * kBatches);
+    }
+}
+
+// Programs that start at the same moment all create the history together:
+// none may take the file another is making for a foreign one.
+TEST(HistoryStore, ProgramsCreatingTheHistoryAtOnceAllUseIt)
+{
+    constexpr int kRounds = 40;
+    constexpr int kPrograms = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        testsupport::TempDir dir;
+        const fs::path path = dir.path() / "history.sqlite";
+        std::vector<pid_t> children;
+        for (int i = 0; i < kPrograms; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const history::OpenedStore opened = HistoryStore::open(path.string());
+                ::_exit(!opened.store ? 1 : !opened.notice.empty() ? 2 : 0);
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos)
+                << entry.path();
     }
 }
 
