@@ -66,8 +66,12 @@ void check_utf8(std::string_view bytes)
 
     const std::string page = web::decode_utf8_page(bytes);
     require(valid_page_text(page));
-    if (bytes.find('\0') == std::string_view::npos && valid_utf8(bytes))
-        require(page == bytes);
+    // Valid text comes back as it was, but for one leading byte-order mark.
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (text.find('\0') == std::string_view::npos && valid_utf8(text))
+        require(page == text);
 }
 
 void check_gbk(std::string_view bytes)

@@ -171,7 +171,35 @@ void check_segments(const std::string& base, FuzzedDataProvider& input)
 }
 
 // Domains in order, each with its cookies in the order first set.
-using StoreModel = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+struct ModelCookie {
+    std::string name;
+    std::string value;
+    web::CookieOrigin origin;
+};
+using StoreModel = std::map<std::string, std::vector<ModelCookie>>;
+
+// What a read within `limit` bytes gives: whole cookies only, those of the
+// client's own requests before those from the browser, each group in order,
+// skipping what does not fit; written in the jar's order.
+std::string expected_read(const std::vector<ModelCookie>& jar, std::size_t limit)
+{
+    std::vector<bool> chosen(jar.size(), false);
+    std::size_t used = 0;
+    for (const web::CookieOrigin group : {web::CookieOrigin::Request, web::CookieOrigin::Browser})
+        for (std::size_t i = 0; i < jar.size(); ++i) {
+            const std::size_t size = jar[i].name.size() + 1 + jar[i].value.size() + (used ? 2 : 0);
+            if (jar[i].origin == group && used + size <= limit) {
+                chosen[i] = true;
+                used += size;
+            }
+        }
+    std::string out;
+    for (std::size_t i = 0; i < jar.size(); ++i)
+        if (chosen[i])
+            out += (out.empty() ? "" : "; ") + jar[i].name + "=" + jar[i].value;
+    require(out.size() <= limit);
+    return out;
+}
 
 void check_store(FuzzedDataProvider& input)
 {
@@ -187,8 +215,10 @@ void check_store(FuzzedDataProvider& input)
         const std::string url = input.ConsumeRandomLengthString(kPieceLimit);
         const std::string name = input.ConsumeRandomLengthString(kPieceLimit);
         const std::string value = input.ConsumeRandomLengthString(kPieceLimit);
+        const web::CookieOrigin origin =
+            input.ConsumeBool() ? web::CookieOrigin::Browser : web::CookieOrigin::Request;
         heard.clear();
-        store.set_cookie(url, name, value);
+        store.set_cookie(url, name, value, origin);
 
         const std::string domain = web::cookie_domain(url, false, false);
         const std::string key = web::trim(name);
@@ -196,17 +226,18 @@ void check_store(FuzzedDataProvider& input)
         if (!key.empty()) {
             auto& jar = model[domain];
             const auto it = std::find_if(
-                jar.begin(), jar.end(), [&key](const auto& cookie) { return cookie.first == key; });
+                jar.begin(), jar.end(), [&key](const auto& cookie) { return cookie.name == key; });
             if (value.empty() || value == "deleted") {
                 changed = it != jar.end();
                 if (changed)
                     jar.erase(it);
             } else if (it == jar.end()) {
-                jar.emplace_back(key, value);
+                jar.push_back({key, value, origin});
                 changed = true;
-            } else {
-                changed = it->second != value;
-                it->second = value;
+            } else if (it->value != value) {
+                // An unchanged value is no change at all, its origin included.
+                *it = {key, value, origin};
+                changed = true;
             }
             if (jar.empty())
                 model.erase(domain);
@@ -218,18 +249,16 @@ void check_store(FuzzedDataProvider& input)
                     heard[0].value == (removed ? std::string() : value));
         }
 
-        std::string expected;
-        if (const auto jar = model.find(domain); jar != model.end())
-            for (const auto& [n, v] : jar->second)
-                expected += (expected.empty() ? "" : "; ") + n + "=" + v;
         const std::size_t limit = input.ConsumeIntegralInRange<std::size_t>(0, 2048);
-        require(store.cookies_for(url, limit) == (expected.size() > limit ? "" : expected));
+        const auto jar = model.find(domain);
+        require(store.cookies_for(url, limit) ==
+                (jar == model.end() ? std::string() : expected_read(jar->second, limit)));
     }
 
     std::vector<web::CookieStore::Cookie> all;
     for (const auto& [domain, jar] : model)
-        for (const auto& [name, value] : jar)
-            all.push_back({domain, name, value});
+        for (const ModelCookie& cookie : jar)
+            all.push_back({domain, cookie.name, cookie.value});
     const std::vector<web::CookieStore::Cookie> held = store.all();
     require(held.size() == all.size());
     for (std::size_t i = 0; i < held.size(); ++i)
