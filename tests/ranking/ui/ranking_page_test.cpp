@@ -7,8 +7,9 @@
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 
-#include "support/xlsx_sheet.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
+#include "support/xlsx_sheet.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -343,10 +343,6 @@ TEST_F(RankingPageTest, ExportAsksBeforeReplacingAFileUnderTheCompletedName)
     add_result({"1", "水泵", "第7个", "-", "-", "-", "-"});
     const auto target = dir.path() / "排名.xlsx";
     std::ofstream(target) << "earlier work";
-    const auto content = [&target] {
-        std::ifstream in(target);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
 
     // Chosen without the extension: the dialog never saw 排名.xlsx.
     save_answer = QString::fromStdString((dir.path() / "排名").string());
@@ -355,7 +351,7 @@ TEST_F(RankingPageTest, ExportAsksBeforeReplacingAFileUnderTheCompletedName)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].buttons, ui::Buttons::YesNo);
     EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(target.string())));
-    EXPECT_EQ(content(), "earlier work");
+    EXPECT_EQ(testsupport::read_file(target), "earlier work");
 
     boxes.clear();
     answers = {ui::Answer::Yes};
