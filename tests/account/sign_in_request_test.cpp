@@ -2,6 +2,7 @@
 #include "client/account/sign_in_protocol.h"
 
 #include "account/local_server.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST_F(SignInRequest, FailedClientInformationEmptiesItsFieldsOnly)
 TEST_F(SignInRequest, ServerDownIsANetworkError)
 {
     web::Endpoints endpoints;
-    endpoints.account_server = "127.0.0.1:1";
+    endpoints.account_server = testsupport::closed_loopback_host();
     AccountSession session(endpoints);
     const SignInResult result = session.sign_in_request("zhang", "pw");
     EXPECT_FALSE(result.ok);

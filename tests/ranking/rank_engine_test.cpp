@@ -7,35 +7,19 @@
 #include "client/web/endpoints.h"
 #include "client/web/text.h"
 
+#include "support/loopback.h"
 #include "support/sim_process.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
-#include <netinet/in.h>
 #include <stop_token>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 using testsupport::SimProcess;
-
-// A loopback port nothing listens on.
-int closed_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 class RankEngineTest : public ::testing::Test {
 protected:
@@ -205,7 +189,7 @@ TEST_F(RankEngineTest, UnreadablePagesAreQueryFailures)
 
     // Engines nobody answers for.
     web::Endpoints dead = web::load_endpoints(sim->run_dir());
-    dead.baidu = dead.so360 = dead.sogou = "127.0.0.1:" + std::to_string(closed_port());
+    dead.baidu = dead.so360 = dead.sogou = testsupport::closed_loopback_host();
     const ranking::RankEngine gone(dead, psid);
     EXPECT_EQ(gone.rank_baidu("园林绿化", site_url), "查询失败");
     EXPECT_EQ(gone.rank_360("园林绿化", site_url, ranking::kLast360Page), "查询失败");

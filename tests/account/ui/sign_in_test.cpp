@@ -4,6 +4,7 @@
 #include "client/settings/credentials.h"
 #include "client/ui/browser_agent.h"
 #include "client/web/ui/cookie_mirror.h"
+#include "support/loopback.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -153,7 +154,7 @@ TEST_F(SignInTest, RefusalShowsTheAlertAsItsJsonText)
 
 TEST_F(SignInTest, DeadAccountServerIsANetworkError)
 {
-    m_endpoints.account_server = "127.0.0.1:9";
+    m_endpoints.account_server = testsupport::closed_loopback_host();
     make_window();
     ASSERT_TRUE(sign_in());
     EXPECT_FALSE(m_session->signed_in());

@@ -11,6 +11,7 @@
 #include "client/ui/app_context.h"
 #include "client/ui/find_control.h"
 #include "client/ui/seams.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ namespace shelltest {
 
 inline web::Endpoints closed_endpoints()
 {
-    const std::string closed = "127.0.0.1:9";
+    const std::string closed = testsupport::closed_loopback_host();
     return {closed, closed, closed, closed, closed, closed, closed, closed, closed};
 }
 
