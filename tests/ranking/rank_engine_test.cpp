@@ -8,7 +8,7 @@
 #include "client/web/text.h"
 
 #include "support/loopback.h"
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -21,19 +21,13 @@ namespace {
 
 using testsupport::SimProcess;
 
-class RankEngineTest : public ::testing::Test {
+class RankEngineTest : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new SimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         site_url = sim->url("customer_site");
     }
 
@@ -48,12 +42,9 @@ protected:
         return out;
     }
 
-    static SimProcess* sim;
     std::string site_url;
     mutable ranking::SharedText psid;
 };
-
-SimProcess* RankEngineTest::sim = nullptr;
 
 struct EngineCase {
     const char* keyword;

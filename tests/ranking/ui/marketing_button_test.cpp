@@ -8,7 +8,8 @@
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
 
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
+#include "support/temp_dir.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,20 +25,13 @@ namespace {
 
 using testsupport::SimProcess;
 
-class MarketingButtonTest : public ::testing::Test {
+class MarketingButtonTest : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new SimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
             boxes.push_back(box);
             if (answers.empty())
@@ -62,6 +56,7 @@ protected:
     {
         window.reset();
         ui::set_message_box_handler({});
+        SimSuite::TearDown();
     }
 
     template <typename T = QWidget>
@@ -90,7 +85,6 @@ protected:
         return out;
     }
 
-    static SimProcess* sim;
     testsupport::TempDir config_dir;
     ui::AppContext context;
     ui::SessionEvents events;
@@ -99,8 +93,6 @@ protected:
     std::vector<ui::MessageBoxRequest> boxes;
     std::deque<ui::Answer> answers;
 };
-
-SimProcess* MarketingButtonTest::sim = nullptr;
 
 TEST_F(MarketingButtonTest, SignsInAgainAndOffersTheAccountsKeywordsOnPage5)
 {

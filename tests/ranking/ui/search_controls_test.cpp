@@ -7,7 +7,7 @@
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
 
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -23,22 +23,13 @@
 
 namespace {
 
-using testsupport::SimProcess;
-
-class SearchControlsTest : public ::testing::Test {
+class SearchControlsTest : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new SimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
             boxes.push_back(box.text);
             return ui::Answer::Ok;
@@ -56,7 +47,7 @@ protected:
     {
         page.reset();  // joins a worker still winding down
         ui::set_message_box_handler({});
-        sim->reset_scenarios();
+        SimSuite::TearDown();
     }
 
     template <typename T>
@@ -86,15 +77,12 @@ protected:
         return texts;
     }
 
-    static SimProcess* sim;
     ui::AppContext context;
     ui::SessionEvents events;
     std::unique_ptr<account::AccountSession> session;
     std::unique_ptr<ranking::RankingPage> page;
     QStringList boxes;
 };
-
-SimProcess* SearchControlsTest::sim = nullptr;
 
 QStringList texts(std::initializer_list<const char*> items)
 {

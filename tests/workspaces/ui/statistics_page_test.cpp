@@ -31,7 +31,7 @@ protected:
 
     bool open_statistics(const char* variant)
     {
-        EXPECT_TRUE(s_sim->set_scenario("stat_variant", "stat", {{"variant", variant}}));
+        EXPECT_TRUE(sim->set_scenario("stat_variant", "stat", {{"variant", variant}}));
         return open("按钮_查询统计");
     }
 };
