@@ -4,7 +4,7 @@
 #include "client/account/sign_out.h"
 #include "client/account/update_check.h"
 
-#include "account/local_server.h"
+#include "support/local_server.h"
 #include "support/loopback.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ protected:
         endpoints.service_site = m_server.host();
         m_session = std::make_unique<AccountSession>(endpoints);
     }
-    accounttest::LocalServer m_server;
+    testsupport::LocalServer m_server;
     std::unique_ptr<AccountSession> m_session;
 };
 

@@ -7,11 +7,11 @@
 #include "client/web/endpoints.h"
 #include "client/web/text.h"
 
+#include "support/local_server.h"
 #include "support/loopback.h"
 #include "support/sim_suite.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <stop_token>
@@ -225,9 +225,9 @@ TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
     } const cases[] = {{0, 1, "第2个"}, {1, 2, "第2个"}, {2, 2, "查询失败"}, {5, 2, "查询失败"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.empty_replies);
-        httplib::Server server;
+        testsupport::LocalServer server;
         std::atomic<int> requests{0};
-        server.Get("/s", [&](const httplib::Request&, httplib::Response& res) {
+        server.route("/s", [&](const httplib::Request&, httplib::Response& res) {
             if (++requests <= c.empty_replies) {
                 res.set_content("", "text/html");
                 return;
@@ -235,20 +235,12 @@ TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
             res.set_content(R"(<div class="result c-container " id="2"><span class="g">www.acme-pumps.cn/&nbsp;</span><div>)",
                             "text/html; charset=utf-8");
         });
-        // One request per connection: stop() would otherwise wait out the
-        // keep-alive time of the connection the client keeps.
-        server.set_keep_alive_max_count(1);
-        const int port = server.bind_to_any_port("127.0.0.1");
-        // The socket listens from bind on; connections wait in its backlog.
-        std::thread runner([&] { server.listen_after_bind(); });
 
         web::Endpoints endpoints;
-        endpoints.baidu = "127.0.0.1:" + std::to_string(port);
+        endpoints.baidu = server.host();
         ranking::SharedText psid;
         EXPECT_EQ(ranking::RankEngine(endpoints, psid).rank_baidu("k", "http://www.acme-pumps.cn"), c.rank);
         EXPECT_EQ(requests.load(), c.expected_requests);
-        server.stop();
-        runner.join();
     }
 }
 

@@ -1,7 +1,7 @@
 #include "client/account/ui/news_pane.h"
 #include "client/ui/seams.h"
 
-#include "account/local_server.h"
+#include "support/local_server.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -26,9 +26,9 @@ protected:
         for (int i = 1; i <= 60; ++i)
             items += "<li>服务动态 " + std::to_string(i) + "：一条很长很长的新闻标题</li>";
         m_server.reply("/long", "<html><body><ul>" + items + "</ul></body></html>");
-        m_server.route("/slow", [](const httplib::Request&, httplib::Response&) {
+        m_server.route("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-            return std::string("<html><body>late</body></html>");
+            res.set_content("<html><body>late</body></html>", "text/html; charset=utf-8");
         });
     }
 
@@ -54,7 +54,7 @@ protected:
         return result.toList();
     }
 
-    accounttest::LocalServer m_server;
+    testsupport::LocalServer m_server;
 };
 
 TEST_F(NewsPaneTest, ALoadedPageKeepsItsScrollBarsUntilTheyAreHidden)

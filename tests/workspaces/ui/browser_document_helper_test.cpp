@@ -1,7 +1,7 @@
 #include "client/workspaces/ui/browser_document_helper.h"
 
 #include "client/ui/seams.h"
-#include "workspaces/local_site.h"
+#include "support/local_server.h"
 
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -39,14 +39,13 @@ class DocumentHelper : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_site = std::make_unique<testsupport::LocalSite>();
-        s_site->server().Get("/form.html", [](const httplib::Request&, httplib::Response& r) {
+        s_site = std::make_unique<testsupport::LocalServer>();
+        s_site->route("/form.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(kFormPage, "text/html; charset=utf-8");
         });
-        s_site->server().Get("/hidden.html", [](const httplib::Request&, httplib::Response& r) {
+        s_site->route("/hidden.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(kHiddenOnlyPage, "text/html; charset=utf-8");
         });
-        s_site->start();
     }
     static void TearDownTestSuite() { s_site.reset(); }
 
@@ -81,13 +80,13 @@ protected:
         return await([&](auto done) { m_helper.find_text_input(identifier, index, done); });
     }
 
-    static std::unique_ptr<testsupport::LocalSite> s_site;
+    static std::unique_ptr<testsupport::LocalServer> s_site;
     QWidget m_container;
     std::unique_ptr<QWebEngineView> m_view;
     BrowserDocumentHelper m_helper;
 };
 
-std::unique_ptr<testsupport::LocalSite> DocumentHelper::s_site;
+std::unique_ptr<testsupport::LocalServer> DocumentHelper::s_site;
 
 TEST_F(DocumentHelper, FindTextInputMatchesByIdentifierIndexAndPosition)
 {
