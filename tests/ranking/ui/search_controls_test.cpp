@@ -8,6 +8,7 @@
 #include "client/web/endpoints.h"
 
 #include "support/sim_suite.h"
+#include "support/ui/message_boxes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -30,10 +31,6 @@ protected:
         SimSuite::SetUp();
         if (HasFatalFailure())
             return;
-        ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
-            boxes.push_back(box.text);
-            return ui::Answer::Ok;
-        });
         context.endpoints = web::load_endpoints(sim->run_dir());
         session = std::make_unique<account::AccountSession>(context.endpoints);
         session->record().site_url = sim->url("customer_site");
@@ -46,7 +43,6 @@ protected:
     void TearDown() override
     {
         page.reset();  // joins a worker still winding down
-        ui::set_message_box_handler({});
         SimSuite::TearDown();
     }
 
@@ -77,11 +73,11 @@ protected:
         return texts;
     }
 
+    testsupport::MessageBoxes boxes;
     ui::AppContext context;
     ui::SessionEvents events;
     std::unique_ptr<account::AccountSession> session;
     std::unique_ptr<ranking::RankingPage> page;
-    QStringList boxes;
 };
 
 QStringList texts(std::initializer_list<const char*> items)
@@ -121,7 +117,7 @@ TEST_F(SearchControlsTest, PictureButtonRunsASearchToTheEndAndRestoresTheIdleLoo
     ASSERT_EQ(results()->topLevelItemCount(), 2);
     EXPECT_EQ(row_texts(0), texts({"1", "园林绿化", "第7个", "第1页第4个", "-", "第5个", "-"}));
     EXPECT_EQ(row_texts(1), texts({"2", "绿化工程", "第3个", "第3页第4个", "-", "第12个", "-"}));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNothingArrivesAfter)
@@ -143,7 +139,7 @@ TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNoth
 
     // While the worker waits, the row menu is refused.
     Q_EMIT results()->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("正在检索中,请稍后...")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("正在检索中,请稍后...")});
     auto* menu = results()->findChild<QMenu*>(QStringLiteral("检索结果"));
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->isVisible());

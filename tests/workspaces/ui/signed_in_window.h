@@ -11,6 +11,7 @@
 #include "client/ui/seams.h"
 #include "support/sim_suite.h"
 #include "support/temp_dir.h"
+#include "support/ui/message_boxes.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -33,10 +34,6 @@ protected:
         SimSuite::SetUp();
         if (HasFatalFailure())
             return;
-        ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
-            m_boxes.push_back(box);
-            return ui::Answer::Ok;
-        });
         ui::set_random_handler([](int low, int) { return low; });
         m_app = std::make_unique<shell::Application>(
             shell::Folders{QString::fromStdString(sim->run_dir()), QString::fromStdString(m_config.str())});
@@ -53,7 +50,6 @@ protected:
     void TearDown() override
     {
         m_app.reset();
-        ui::set_message_box_handler({});
         ui::set_random_handler({});
         SimSuite::TearDown();
     }
@@ -112,8 +108,8 @@ protected:
     }
 
     testsupport::TempDir m_config;
+    testsupport::MessageBoxes m_boxes;
     std::unique_ptr<shell::Application> m_app;
-    std::vector<ui::MessageBoxRequest> m_boxes;
 };
 
 }  // namespace workspacetest
