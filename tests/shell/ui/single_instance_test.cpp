@@ -43,12 +43,6 @@ protected:
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
-    QByteArray config_bytes() const
-    {
-        QFile file(m_run_dir + QStringLiteral("/config.ini"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     static void stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
