@@ -4,6 +4,7 @@
 #include "client/web/ui/cookie_mirror.h"
 
 #include "support/local_server.h"
+#include "support/ui/web_view.h"
 
 #include <QCoreApplication>
 #include <QNetworkCookie>
@@ -55,13 +56,7 @@ protected:
 
     bool load(QWebEngineView& view, const std::string& path)
     {
-        bool finished = false;
-        auto connection = QObject::connect(&view, &QWebEngineView::loadFinished,
-                                           [&finished](bool) { finished = true; });
-        view.setUrl(QUrl(QString::fromStdString(url(path))));
-        const bool ok = ui::wait_until([&] { return finished; }, 20, 20000);
-        QObject::disconnect(connection);
-        return ok;
+        return testsupport::load_page(view, QUrl(QString::fromStdString(url(path)))).has_value();
     }
 
     std::string cookie_sent_to(const std::string& path) const

@@ -2,6 +2,7 @@
 #include "client/ui/seams.h"
 
 #include "support/local_server.h"
+#include "support/ui/web_view.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -40,18 +41,11 @@ protected:
     // [overflow of html, content taller than the view, width the scroll bar takes]
     QVariantList layout(QWebEngineView& view)
     {
-        QVariant result;
-        bool answered = false;
-        view.page()->runJavaScript(
+        const QString script =
             QStringLiteral("[getComputedStyle(document.documentElement).overflow,"
                            " document.documentElement.scrollHeight > window.innerHeight,"
-                           " window.innerWidth - document.documentElement.clientWidth]"),
-            [&](const QVariant& v) {
-                result = v;
-                answered = true;
-            });
-        ui::wait_until([&] { return answered; }, 20, 10000);
-        return result.toList();
+                           " window.innerWidth - document.documentElement.clientWidth]");
+        return testsupport::run_script(*view.page(), script).value_or(QVariant()).toList();
     }
 
     testsupport::LocalServer m_server;

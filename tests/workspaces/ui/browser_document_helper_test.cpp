@@ -2,6 +2,7 @@
 
 #include "client/ui/seams.h"
 #include "support/local_server.h"
+#include "support/ui/web_view.h"
 
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -52,10 +53,8 @@ protected:
     void load(const char* path)
     {
         m_view = std::make_unique<QWebEngineView>(&m_container);
-        bool finished = false;
-        QObject::connect(m_view.get(), &QWebEngineView::loadFinished, [&](bool) { finished = true; });
-        m_view->load(QUrl(QString::fromStdString(s_site->base() + path)));
-        ASSERT_TRUE(ui::wait_until([&] { return finished; }, 10, 20000));
+        const QUrl url(QString::fromStdString(s_site->base() + path));
+        ASSERT_TRUE(testsupport::load_page(*m_view, url).has_value());
         ASSERT_TRUE(m_helper.attach(&m_container));
     }
 

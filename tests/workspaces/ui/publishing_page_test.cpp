@@ -1,5 +1,7 @@
 #include "workspaces/ui/signed_in_window.h"
 
+#include "support/ui/web_view.h"
+
 #include <QCheckBox>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -54,12 +56,11 @@ TEST_F(PublishingPage, OpensWithThePlatformListInReplyOrder)
     EXPECT_EQ(requests("service_site", "/index.php/clientseo/").size(), 1u);
 
     // The SEO page beside the list shows no scroll bars.
-    std::optional<QString> overflow;
-    control<QWebEngineView>("超文本浏览框2")->page()->runJavaScript(
-        QStringLiteral("getComputedStyle(document.documentElement).overflow"),
-        [&](const QVariant& value) { overflow = value.toString(); });
-    ASSERT_TRUE(ui::wait_until([&] { return overflow.has_value(); }, 10, 10000));
-    EXPECT_EQ(*overflow, QStringLiteral("hidden"));
+    const std::optional<QVariant> overflow = testsupport::run_script(
+        *control<QWebEngineView>("超文本浏览框2")->page(),
+        QStringLiteral("getComputedStyle(document.documentElement).overflow"));
+    ASSERT_TRUE(overflow.has_value());
+    EXPECT_EQ(overflow->toString(), QStringLiteral("hidden"));
 
     // 全选 ticks every row and unticks them again.
     auto* all = control<QCheckBox>("选择框_全选");
