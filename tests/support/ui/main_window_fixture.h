@@ -1,8 +1,9 @@
 #pragma once
 // A whole main window over a temporary run folder and config folder, as
 // the application builds it (GUI tests only): the app state, the window
-// over it, controls found by name, message boxes answered and kept. Every
-// server is a closed loopback port until a test sets the endpoints.
+// over it, controls found by name, message boxes answered and kept, and the
+// client as a program of its own over the same folders. Every server is a
+// closed loopback port until a test sets the endpoints.
 
 #include "client/shell/app_state.h"
 #include "client/shell/main_window.h"
@@ -14,10 +15,13 @@
 #include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "support/ui/message_boxes.h"
+#include "support/ui/offscreen.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,7 +68,8 @@ protected:
     bool run_start_up(int limit_ms)
     {
         bool started = false;
-        QObject::connect(m_window.get(), &shell::MainWindow::started, [&started] { started = true; });
+        QObject::connect(m_window.get(), &shell::MainWindow::started,
+                         [&started] { started = true; });
         m_window->start();
         return ui::wait_until([&started] { return started; }, 10, limit_ms);
     }
@@ -84,10 +89,23 @@ protected:
         return control;
     }
 
+    // Starts `program` (a client) as a process of its own over the fixture's
+    // folders; what it writes to stderr shows in the test's output.
+    void start_program(QProcess& process, const QString& program) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        run_offscreen(environment);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, {QStringLiteral("--run-dir"), m_run_dir, QStringLiteral("--config-dir"),
+                                m_config_dir});
+    }
+
     // config.ini of the run folder as it is on disk; empty when there is none.
     QByteArray config_bytes() const
     {
-        return QByteArray::fromStdString(read_file((m_run_dir + QStringLiteral("/config.ini")).toStdString()));
+        const QString config = m_run_dir + QStringLiteral("/config.ini");
+        return QByteArray::fromStdString(read_file(config.toStdString()));
     }
 
     TempDir m_root;
