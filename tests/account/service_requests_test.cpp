@@ -86,7 +86,8 @@ TEST_F(ServiceRequests, UpdateCheckOutcomes)
         m_server.reply("/Download/", c.manifest);
         EXPECT_EQ(check_for_update(base).outcome, c.outcome);
     }
-    EXPECT_EQ(check_for_update("http://" + testsupport::closed_loopback_host()).outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(check_for_update("http://" + testsupport::closed_loopback_host()).outcome,
+              UpdateOutcome::Failed);
 }
 
 TEST_F(ServiceRequests, SignOutClearsTenFieldsAndLogsOut)

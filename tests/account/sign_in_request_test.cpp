@@ -24,7 +24,8 @@ protected:
             if (sign_in)
                 for (const std::string& cookie : m_sign_in_cookies)
                     res.set_header("Set-Cookie", cookie);
-            res.set_content(sign_in ? m_sign_in_reply : m_client_info_reply, "text/html; charset=utf-8");
+            res.set_content(sign_in ? m_sign_in_reply : m_client_info_reply,
+                            "text/html; charset=utf-8");
         });
         web::Endpoints endpoints;
         endpoints.account_server = m_server.host();

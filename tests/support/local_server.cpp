@@ -94,7 +94,8 @@ void LocalServer::answer(const httplib::Request& request, httplib::Response& res
     {
         const std::lock_guard lock(m_mutex);
         m_log.push_back({request.method, request.path, request.target, request.body,
-                         request.get_header_value("User-Agent"), request.get_header_value("Cookie")});
+                         request.get_header_value("User-Agent"),
+                         request.get_header_value("Cookie")});
         for (auto it = m_routes.rbegin(); it != m_routes.rend() && !handler; ++it)
             if (it->first == request.path)
                 handler = it->second;
