@@ -24,14 +24,7 @@ namespace accounttest {
 
 inline web::LocalTime local_time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    web::LocalTime t;
-    t.year = y;
-    t.month = mo;
-    t.day = d;
-    t.hour = h;
-    t.minute = mi;
-    t.second = s;
-    return t;
+    return {y, mo, d, h, mi, s};
 }
 
 class SessionFixture : public testsupport::MainWindowFixture {
