@@ -11,14 +11,7 @@ using account::service_period;
 
 web::LocalTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    web::LocalTime t;
-    t.year = y;
-    t.month = mo;
-    t.day = d;
-    t.hour = h;
-    t.minute = mi;
-    t.second = s;
-    return t;
+    return {y, mo, d, h, mi, s};
 }
 
 TEST(ServicePeriod, DateTexts)

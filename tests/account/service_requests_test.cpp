@@ -4,7 +4,8 @@
 #include "client/account/sign_out.h"
 #include "client/account/update_check.h"
 
-#include "account/local_server.h"
+#include "support/local_server.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
         endpoints.service_site = m_server.host();
         m_session = std::make_unique<AccountSession>(endpoints);
     }
-    accounttest::LocalServer m_server;
+    testsupport::LocalServer m_server;
     std::unique_ptr<AccountSession> m_session;
 };
 
@@ -52,7 +53,7 @@ TEST_F(ServiceRequests, OnlyAStatusOfExactlyOneSetsTheBase)
 TEST_F(ServiceRequests, StatusWithTheSiteDownLeavesTheBase)
 {
     web::Endpoints endpoints;
-    endpoints.service_site = "127.0.0.1:1";
+    endpoints.service_site = testsupport::closed_loopback_host();
     AccountSession session(endpoints);
     EXPECT_FALSE(status_check(session));
     EXPECT_EQ(session.service_base(), "");
@@ -85,7 +86,8 @@ TEST_F(ServiceRequests, UpdateCheckOutcomes)
         m_server.reply("/Download/", c.manifest);
         EXPECT_EQ(check_for_update(base).outcome, c.outcome);
     }
-    EXPECT_EQ(check_for_update("http://127.0.0.1:1").outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(check_for_update("http://" + testsupport::closed_loopback_host()).outcome,
+              UpdateOutcome::Failed);
 }
 
 TEST_F(ServiceRequests, SignOutClearsTenFieldsAndLogsOut)

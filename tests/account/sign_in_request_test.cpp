@@ -1,7 +1,8 @@
 #include "client/account/account_session.h"
 #include "client/account/sign_in_protocol.h"
 
-#include "account/local_server.h"
+#include "support/local_server.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,12 @@ protected:
     void SetUp() override
     {
         m_server.route(kSignInPath, [this](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_param_value("a") == "clientlogin") {
+            const bool sign_in = req.get_param_value("a") == "clientlogin";
+            if (sign_in)
                 for (const std::string& cookie : m_sign_in_cookies)
                     res.set_header("Set-Cookie", cookie);
-                return m_sign_in_reply;
-            }
-            return m_client_info_reply;
+            res.set_content(sign_in ? m_sign_in_reply : m_client_info_reply,
+                            "text/html; charset=utf-8");
         });
         web::Endpoints endpoints;
         endpoints.account_server = m_server.host();
@@ -44,7 +45,7 @@ protected:
                R"j("web_endtime":"2024-12-31 00:00:00","User_Agent":"Mozilla\/5.0 (X11; \"Linux\")"})j";
     }
 
-    accounttest::LocalServer m_server;
+    testsupport::LocalServer m_server;
     std::unique_ptr<AccountSession> m_session;
     std::string m_sign_in_reply;
     std::vector<std::string> m_sign_in_cookies;
@@ -167,7 +168,7 @@ TEST_F(SignInRequest, FailedClientInformationEmptiesItsFieldsOnly)
 TEST_F(SignInRequest, ServerDownIsANetworkError)
 {
     web::Endpoints endpoints;
-    endpoints.account_server = "127.0.0.1:1";
+    endpoints.account_server = testsupport::closed_loopback_host();
     AccountSession session(endpoints);
     const SignInResult result = session.sign_in_request("zhang", "pw");
     EXPECT_FALSE(result.ok);

@@ -2,6 +2,7 @@
 
 #include "checkup/support/stats_server.h"
 #include "client/web/text.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -372,8 +373,8 @@ TEST_F(ScrapeSiteMetrics, AStopDuringAHangingLookupDoesNotWaitForTheResolver)
 TEST_F(ScrapeSiteMetrics, UnreachableSiteLeavesPageFieldsEmpty)
 {
     ScrapeOptions o = options();
-    o.aizhan = "127.0.0.1:1";
-    o.aizhan_whois = "127.0.0.1:1";
+    o.aizhan = testsupport::closed_loopback_host();
+    o.aizhan_whois = o.aizhan;
     CheckupRecord record;
     scrape_site_metrics(record, kSite, o);
     EXPECT_EQ(record, make_record({{&CheckupRecord::baidu_weight, "0"},

@@ -1,5 +1,6 @@
 // The user units that run varnel-rank daily: systemd accepts them as they
 // are, and the timer is daily, spread out and catches up after a day off.
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::read_file;
 
 fs::path units_dir()
 {
@@ -30,11 +23,11 @@ fs::path units_dir()
 
 TEST(SystemdUnits, TheTimerRunsDailyAtARandomisedTimeAndCatchesUp)
 {
-    const std::string timer = read_text(units_dir() / "varnel-rank.timer");
+    const std::string timer = read_file(units_dir() / "varnel-rank.timer");
     for (const char* line : {"\nOnCalendar=daily\n", "\nPersistent=true\n", "\nRandomizedDelaySec=",
                              "\nWantedBy=timers.target\n"})
         EXPECT_NE(timer.find(line), std::string::npos) << line;
-    const std::string service = read_text(units_dir() / "varnel-rank.service");
+    const std::string service = read_file(units_dir() / "varnel-rank.service");
     EXPECT_NE(service.find("\nType=oneshot\n"), std::string::npos);
     EXPECT_NE(service.find("\nExecStart=%h/.local/share/varnel/varnel-rank\n"), std::string::npos);
 }
@@ -45,7 +38,7 @@ TEST(SystemdUnits, SystemdAcceptsThemWithoutAWarning)
         GTEST_SKIP() << "systemd-analyze is not installed";
     // Checked as they will run: the program they start must exist.
     testsupport::TempDir dir;
-    std::string service = read_text(units_dir() / "varnel-rank.service");
+    std::string service = read_file(units_dir() / "varnel-rank.service");
     const std::string exec = "%h/.local/share/varnel/varnel-rank";
     const std::size_t at = service.find(exec);
     ASSERT_NE(at, std::string::npos) << service;

@@ -5,6 +5,7 @@
 #include "client/settings/config_file.h"
 #include "client/settings/credentials.h"
 
+#include "support/files.h"
 #include "support/sim_suite.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_sheet.h"
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,15 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::read_file;
 using namespace std::chrono_literals;
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // varnel-rank started with its output in files (stderr on a terminal of
 // the test's own when asked), waited for with a limit.
@@ -114,11 +107,11 @@ public:
         }
         return -1;
     }
-    std::string out() const { return read_text(m_out); }
+    std::string out() const { return read_file(m_out); }
     std::string err() const
     {
         if (m_master < 0)
-            return read_text(m_err);
+            return read_file(m_err);
         std::lock_guard lock(m_terminal_mutex);
         return m_terminal;
     }
@@ -277,14 +270,14 @@ TEST_F(VarnelRankTest, RemembersTheClientsSignInOnThisMachineOnly)
                                     })
                                                   : settings::FingerprintSource(settings::default_fingerprints));
         config.write("登录设置", "记住密码", c.remember);
-        const std::string before = read_text(config.path());
+        const std::string before = read_file(config.path());
         sim->clear_log();
         RankProcess rank({"--run-dir", run_dir().string(), "--config-dir", config_dir().string(),
                           "--keyword", "园林绿化", "--engines", "baidu"},
                          work.path());
         EXPECT_EQ(rank.wait(), c.code) << rank.err();
         // config.ini is the client's: read, never changed or deleted.
-        EXPECT_EQ(read_text(config.path()), before);
+        EXPECT_EQ(read_file(config.path()), before);
         if (c.code == 0) {
             const auto sign_ins = sim->log("account_server");
             ASSERT_FALSE(sign_ins.empty());

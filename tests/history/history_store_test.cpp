@@ -3,6 +3,7 @@
 #include "client/history/history_store.h"
 #include "client/history/schema.h"
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::read_file;
 using history::Check;
 using history::HistoryStore;
 using ranking::Engine;
@@ -26,14 +27,6 @@ using ranking::RankState;
 // 2024-05-12 02:15:00 UTC.
 constexpr std::int64_t kNoon = 1715480100000;
 constexpr std::int64_t kDay = 24 * 3600 * 1000LL;
-
-std::string read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Runs statements on a connection of the test's own.
 void run_sql(const fs::path& path, const std::string& sql)
@@ -227,7 +220,7 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
         {"cut short",
          [](const fs::path& p) {
              run_sql(p, "CREATE TABLE t (x); INSERT INTO t VALUES (zeroblob(20000));");
-             const std::string bytes = read_bytes(p);
+             const std::string bytes = read_file(p);
              std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes.substr(0, 100) << std::string(4000, '\x7f');
          },
          false},
@@ -239,13 +232,13 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
         c.make(path);
         if (c.stray_wal)
             std::ofstream(path.string() + "-wal") << "old log";
-        const std::string original = read_bytes(path);
+        const std::string original = read_file(path);
 
         history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
         ASSERT_TRUE(opened.store) << opened.error;
         const fs::path moved = dir.path() / "history.sqlite.broken-20240512-021500";
         EXPECT_NE(opened.notice.find(moved.string()), std::string::npos) << opened.notice;
-        EXPECT_TRUE(read_bytes(moved) == original) << "the file moved aside is not the one found";
+        EXPECT_TRUE(read_file(moved) == original) << "the file moved aside is not the one found";
 
         // The fresh file takes checks, and opening it again says nothing.
         ASSERT_TRUE(opened.store->add({check(kNoon, "k", Engine::Baidu, "第1个", 1, RankState::Ranked)}));
@@ -325,12 +318,12 @@ TEST(HistoryStore, FileOfALaterVersionIsLeftAloneAndNotUsed)
     const fs::path path = dir.path() / "history.sqlite";
     run_sql(path, "PRAGMA application_id = " + std::to_string(history::kApplicationId) +
                       "; PRAGMA user_version = 99; CREATE TABLE checks (x); CREATE TABLE later (y);");
-    const std::string before = read_bytes(path);
+    const std::string before = read_file(path);
     history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
     EXPECT_FALSE(opened.store);
     EXPECT_NE(opened.error.find("later version"), std::string::npos) << opened.error;
     EXPECT_EQ(opened.notice, "");
-    EXPECT_TRUE(read_bytes(path) == before) << "the file was changed";
+    EXPECT_TRUE(read_file(path) == before) << "the file was changed";
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find("broken"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include "client/settings/credentials.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "support/ui/offscreen.h"
 #include "update/support/file_server.h"
 #include "update/support/zip_builder.h"
 
@@ -87,10 +88,7 @@ protected:
                    QString::fromStdString((m_root.path() / "tmp").string()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                    QString::fromStdString((m_root.path() / "runtime").string()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--disable-gpu --no-sandbox"));
+        testsupport::run_offscreen(env);
         return env;
     }
 

@@ -7,49 +7,27 @@
 #include "client/web/endpoints.h"
 #include "client/web/text.h"
 
-#include "support/sim_process.h"
+#include "support/local_server.h"
+#include "support/loopback.h"
+#include "support/sim_suite.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
-#include <netinet/in.h>
 #include <stop_token>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 using testsupport::SimProcess;
 
-// A loopback port nothing listens on.
-int closed_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-class RankEngineTest : public ::testing::Test {
+class RankEngineTest : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new SimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         site_url = sim->url("customer_site");
     }
 
@@ -64,12 +42,9 @@ protected:
         return out;
     }
 
-    static SimProcess* sim;
     std::string site_url;
     mutable ranking::SharedText psid;
 };
-
-SimProcess* RankEngineTest::sim = nullptr;
 
 struct EngineCase {
     const char* keyword;
@@ -205,7 +180,7 @@ TEST_F(RankEngineTest, UnreadablePagesAreQueryFailures)
 
     // Engines nobody answers for.
     web::Endpoints dead = web::load_endpoints(sim->run_dir());
-    dead.baidu = dead.so360 = dead.sogou = "127.0.0.1:" + std::to_string(closed_port());
+    dead.baidu = dead.so360 = dead.sogou = testsupport::closed_loopback_host();
     const ranking::RankEngine gone(dead, psid);
     EXPECT_EQ(gone.rank_baidu("园林绿化", site_url), "查询失败");
     EXPECT_EQ(gone.rank_360("园林绿化", site_url, ranking::kLast360Page), "查询失败");
@@ -250,9 +225,9 @@ TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
     } const cases[] = {{0, 1, "第2个"}, {1, 2, "第2个"}, {2, 2, "查询失败"}, {5, 2, "查询失败"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.empty_replies);
-        httplib::Server server;
+        testsupport::LocalServer server;
         std::atomic<int> requests{0};
-        server.Get("/s", [&](const httplib::Request&, httplib::Response& res) {
+        server.route("/s", [&](const httplib::Request&, httplib::Response& res) {
             if (++requests <= c.empty_replies) {
                 res.set_content("", "text/html");
                 return;
@@ -260,20 +235,12 @@ TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
             res.set_content(R"(<div class="result c-container " id="2"><span class="g">www.acme-pumps.cn/&nbsp;</span><div>)",
                             "text/html; charset=utf-8");
         });
-        // One request per connection: stop() would otherwise wait out the
-        // keep-alive time of the connection the client keeps.
-        server.set_keep_alive_max_count(1);
-        const int port = server.bind_to_any_port("127.0.0.1");
-        // The socket listens from bind on; connections wait in its backlog.
-        std::thread runner([&] { server.listen_after_bind(); });
 
         web::Endpoints endpoints;
-        endpoints.baidu = "127.0.0.1:" + std::to_string(port);
+        endpoints.baidu = server.host();
         ranking::SharedText psid;
         EXPECT_EQ(ranking::RankEngine(endpoints, psid).rank_baidu("k", "http://www.acme-pumps.cn"), c.rank);
         EXPECT_EQ(requests.load(), c.expected_requests);
-        server.stop();
-        runner.join();
     }
 }
 

@@ -7,7 +7,7 @@
 #include "client/ranking/search_selection.h"
 #include "client/web/endpoints.h"
 
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@
 
 namespace {
 
-using testsupport::SimProcess;
 using namespace std::chrono_literals;
 
 // Every write of the job, in order, as text.
@@ -125,21 +124,8 @@ std::vector<std::string> by_row(std::vector<std::string> writes)
     return writes;
 }
 
-class RankSearchTest : public ::testing::TestWithParam<EngineOrder> {
+class RankSearchTest : public testsupport::SimSuiteOf<::testing::TestWithParam<EngineOrder>> {
 protected:
-    static void SetUpTestSuite() { sim = new SimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
-    }
-
     static bool side_by_side() { return GetParam() == EngineOrder::SideBySide; }
 
     // The six keywords, rows with a 1 in `chosen` ticked.
@@ -188,14 +174,11 @@ protected:
         }
     }
 
-    static SimProcess* sim;
     ranking::SearchSelection selection;
     ranking::SharedText psid;
     RecordingSink sink;
     RecordingRecorder recorder;
 };
-
-SimProcess* RankSearchTest::sim = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(EngineOrders, RankSearchTest,
                          ::testing::Values(EngineOrder::SideBySide, EngineOrder::OneAfterAnother),

@@ -3,12 +3,11 @@
 
 #include "client/web/cookies.h"
 #include "client/web/http.h"
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <set>
 
 namespace {
@@ -35,12 +34,7 @@ std::string fixed(const char* text)
     return text;
 }
 
-class SimRoles : public ::testing::TestWithParam<RoleCase> {
-protected:
-    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(); }
-    static void TearDownTestSuite() { sim.reset(); }
-    static inline std::unique_ptr<SimProcess> sim;
-};
+class SimRoles : public testsupport::SimSuiteOf<::testing::TestWithParam<RoleCase>> {};
 
 const RoleCase role_cases[] = {
     {"SignIn", "account_server", "POST",

@@ -2,30 +2,20 @@
 // the client makes.
 
 #include "client/web/http.h"
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <stop_token>
 #include <thread>
 
 namespace {
 
-using testsupport::SimProcess;
 using Params = std::map<std::string, std::string>;
 
-class SimScenarios : public ::testing::Test {
+class SimScenarios : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(); }
-    static void TearDownTestSuite() { sim.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        ASSERT_TRUE(sim->reset_scenarios());
-    }
-
     static std::string fetch(const std::string& role, const std::string& target,
                              const std::string& body = {}, long* status = nullptr)
     {
@@ -38,8 +28,6 @@ protected:
             *status = request.status;
         return reply;
     }
-
-    static inline std::unique_ptr<SimProcess> sim;
 };
 
 const char* const sign_in = "/index.php?g=User&m=Login&a=clientlogin";

@@ -1,5 +1,7 @@
 #include "support/sim_process.h"
 
+#include "support/files.h"
+
 #include <httplib.h>
 #include <simdjson.h>
 
@@ -11,7 +13,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -33,14 +34,6 @@ bool equal_ci(std::string_view a, std::string_view b)
             return false;
     }
     return true;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string url_encode(std::string_view text)

@@ -1,7 +1,9 @@
 #pragma once
 // A test suite that shares one varnel-sim among its tests: started before
 // the first test, stopped after the last; each test starts with no
-// scenario and an empty request log.
+// scenario and an empty request log. SimSuiteOf builds on another fixture
+// (a parameterised one, or a window fixture of the support); its SetUp
+// runs first.
 
 #include "support/sim_process.h"
 
@@ -9,7 +11,8 @@
 
 namespace testsupport {
 
-class SimSuite : public ::testing::Test {
+template <class Base = ::testing::Test>
+class SimSuiteOf : public Base {
 protected:
     static void SetUpTestSuite() { sim = new SimProcess(); }
     static void TearDownTestSuite()
@@ -19,13 +22,22 @@ protected:
     }
     void SetUp() override
     {
+        Base::SetUp();
+        if (Base::HasFatalFailure())
+            return;
         ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
+        ASSERT_TRUE(sim->reset_scenarios());
         sim->clear_log();
     }
-    void TearDown() override { sim->reset_scenarios(); }
+    void TearDown() override
+    {
+        sim->reset_scenarios();
+        Base::TearDown();
+    }
 
     static inline SimProcess* sim = nullptr;
 };
+
+class SimSuite : public SimSuiteOf<> {};
 
 }  // namespace testsupport

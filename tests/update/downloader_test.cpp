@@ -1,8 +1,9 @@
 #include "update/downloader.h"
 
+#include "support/files.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "update/support/file_server.h"
-#include "update/support/zip_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -340,11 +341,7 @@ TEST_F(DownloaderTest, RangeRepliesThatCannotBeTrustedFallBackToOneConnection)
 TEST_F(DownloaderTest, SignatureComesFirstAndWithoutItThePackageIsNotFetched)
 {
     const std::string body = testsupport::pseudo_random_bytes(1000 * 1000, 11);
-    int closed_port = 0;
-    {
-        FileServer gone("x");
-        closed_port = gone.port();
-    }
+    const int closed_port = testsupport::closed_loopback_port();
     const struct {
         const char* name;
         std::optional<std::string> signature; // served at *.sig; nothing: 404

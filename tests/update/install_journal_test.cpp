@@ -1,8 +1,8 @@
 #include "update/install_journal.h"
 #include "update/install_transaction.h"
 
+#include "support/files.h"
 #include "support/temp_dir.h"
-#include "update/support/zip_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The publisher's tool, run as a program.
 #include "update/signature.h"
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "update/support/file_server.h"
-#include "update/support/zip_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "client/web/cookies.h"
 #include "client/web/curl_transfer.h"
 #include "client/web/http.h"
+#include "support/loopback.h"
 #include "support/sim_process.h"
 #include "support/sim_raw_server.h"
 #include "web/web_sim_test.h"
@@ -12,15 +13,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -40,20 +37,6 @@ const std::string ok_reply = SimRawServer::reply("200 OK", {"Content-Type: text/
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A port nothing listens on.
-int closed_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
-    socklen_t length = sizeof where;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
-    ::close(fd);
-    return ntohs(where.sin_port);
 }
 
 class HttpRequest : public WebSimTest {};
@@ -376,7 +359,7 @@ TEST_F(HttpRequest, ASlowButMovingReplyIsNotCutOff)
 TEST_F(HttpRequest, ARefusedConnectionReturnsEmptyAtOnce)
 {
     web::HttpRequest request;
-    request.url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/client_status.php";
+    request.url = "http://" + testsupport::closed_loopback_host() + "/client_status.php";
     const auto start = Clock::now();
     EXPECT_EQ(web::http_request_text(request), "");
     EXPECT_LT(seconds_since(start), 2.0);  // far below the 15 s time-out

@@ -5,23 +5,16 @@
 
 #include "client/web/connection_pool.h"
 #include "client/web/cookies.h"
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
-class WebSimTest : public ::testing::Test {
+class WebSimTest : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = std::make_unique<testsupport::SimProcess>(); }
-    static void TearDownTestSuite() { sim.reset(); }
     void SetUp() override
     {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         web::CookieStore::instance().clear();
         web::ConnectionPool::instance().close_idle();
     }
-    static inline std::unique_ptr<testsupport::SimProcess> sim;
 };

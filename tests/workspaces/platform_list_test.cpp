@@ -1,6 +1,6 @@
 #include "client/workspaces/platform_list.h"
 
-#include "workspaces/local_site.h"
+#include "support/local_server.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +50,13 @@ class PlatformServer : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_site.server().Get("/index.php", [this](const httplib::Request&, httplib::Response& response) {
+        m_site.route("/index.php", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(m_prefix + R"({"一号平台":"http://one.example","二号平台":"http://two.example"})",
                                  "application/json; charset=utf-8");
         });
-        m_site.start();
     }
 
-    testsupport::LocalSite m_site;
+    testsupport::LocalServer m_site;
     std::string m_prefix;  // written before the JSON (set before the request)
 };
 
@@ -67,7 +66,7 @@ TEST_F(PlatformServer, LoadsTheListFromTheAccountServer)
     const std::vector<Platform> expected = {{"一号平台", "http://one.example"},
                                             {"二号平台", "http://two.example"}};
     EXPECT_EQ(platforms, expected);
-    const auto seen = m_site.seen();
+    const auto seen = m_site.log();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].target, "/index.php?m=Qunfa&a=index");

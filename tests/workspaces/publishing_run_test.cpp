@@ -1,6 +1,6 @@
 #include "client/workspaces/publishing_run.h"
 
-#include "workspaces/local_site.h"
+#include "support/local_server.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,11 @@ class PublishingRun : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_site.server().Get("/", [this](const httplib::Request&, httplib::Response& response) {
+        m_site.route("/", [this](const httplib::Request&, httplib::Response& response) {
             const int probe = ++m_probes;
             response.set_content(probe == m_failing_probe ? "<html>网络错误</html>" : kBaiduHome,
                                  "text/html; charset=utf-8");
         });
-        m_site.start();
     }
 
     workspaces::PublishingRequest request_for(std::size_t rows, std::set<std::size_t> ticked)
@@ -56,7 +55,7 @@ protected:
                 [this](int n) { m_record.finished.push_back(n); }};
     }
 
-    testsupport::LocalSite m_site;
+    testsupport::LocalServer m_site;
     std::atomic<int> m_probes{0};
     int m_failing_probe = 0;
     Record m_record;
@@ -146,7 +145,7 @@ TEST_F(PublishingRun, StopEndsAHangingConnectivityTestWithoutANetworkMessage)
     std::condition_variable released;
     bool release = false;
     std::atomic<bool> entered{false};
-    m_site.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+    m_site.route("/slow", [&](const httplib::Request&, httplib::Response& response) {
         entered = true;
         std::unique_lock lock(mutex);
         released.wait_for(lock, 30s, [&] { return release; });

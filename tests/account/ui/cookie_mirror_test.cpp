@@ -3,7 +3,8 @@
 #include "client/web/http.h"
 #include "client/web/ui/cookie_mirror.h"
 
-#include "account/local_server.h"
+#include "support/local_server.h"
+#include "support/ui/web_view.h"
 
 #include <QCoreApplication>
 #include <QNetworkCookie>
@@ -27,21 +28,21 @@ protected:
         web::CookieStore::instance().clear();
         m_server.route("/page", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "from_page=p4g3; path=/");
-            return std::string("<html><body>page</body></html>");
+            res.set_content("<html><body>page</body></html>", "text/html; charset=utf-8");
         });
         m_server.route("/sign-in", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "PHPSESSID=s3ss; path=/");
-            return std::string(R"({"login":"ok"})");
+            res.set_content(R"({"login":"ok"})", "text/html; charset=utf-8");
         });
         m_server.route("/deep/page", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "deep=d33p; path=/deep");
-            return std::string("<html><body>deep</body></html>");
+            res.set_content("<html><body>deep</body></html>", "text/html; charset=utf-8");
         });
         m_server.route("/sign-out", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "PHPSESSID=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/");
             res.set_header("Set-Cookie", "from_page=; Max-Age=0");
             res.set_header("Set-Cookie", "deep=gone; Max-Age=0");
-            return std::string("bye");
+            res.set_content("bye", "text/html; charset=utf-8");
         });
         m_server.reply("/plain", "<html><body>plain</body></html>");
         m_server.reply("/deep/plain", "<html><body>deep plain</body></html>");
@@ -55,13 +56,7 @@ protected:
 
     bool load(QWebEngineView& view, const std::string& path)
     {
-        bool finished = false;
-        auto connection = QObject::connect(&view, &QWebEngineView::loadFinished,
-                                           [&finished](bool) { finished = true; });
-        view.setUrl(QUrl(QString::fromStdString(url(path))));
-        const bool ok = ui::wait_until([&] { return finished; }, 20, 20000);
-        QObject::disconnect(connection);
-        return ok;
+        return testsupport::load_page(view, QUrl(QString::fromStdString(url(path)))).has_value();
     }
 
     std::string cookie_sent_to(const std::string& path) const
@@ -70,7 +65,7 @@ protected:
         return sent.empty() ? "<no request>" : sent.back().cookie;
     }
 
-    accounttest::LocalServer m_server;
+    testsupport::LocalServer m_server;
     QWebEngineProfile m_profile;
 };
 

@@ -1,7 +1,8 @@
 #include "client/account/ui/news_pane.h"
 #include "client/ui/seams.h"
 
-#include "account/local_server.h"
+#include "support/local_server.h"
+#include "support/ui/web_view.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -26,9 +27,9 @@ protected:
         for (int i = 1; i <= 60; ++i)
             items += "<li>服务动态 " + std::to_string(i) + "：一条很长很长的新闻标题</li>";
         m_server.reply("/long", "<html><body><ul>" + items + "</ul></body></html>");
-        m_server.route("/slow", [](const httplib::Request&, httplib::Response&) {
+        m_server.route("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-            return std::string("<html><body>late</body></html>");
+            res.set_content("<html><body>late</body></html>", "text/html; charset=utf-8");
         });
     }
 
@@ -40,21 +41,14 @@ protected:
     // [overflow of html, content taller than the view, width the scroll bar takes]
     QVariantList layout(QWebEngineView& view)
     {
-        QVariant result;
-        bool answered = false;
-        view.page()->runJavaScript(
+        const QString script =
             QStringLiteral("[getComputedStyle(document.documentElement).overflow,"
                            " document.documentElement.scrollHeight > window.innerHeight,"
-                           " window.innerWidth - document.documentElement.clientWidth]"),
-            [&](const QVariant& v) {
-                result = v;
-                answered = true;
-            });
-        ui::wait_until([&] { return answered; }, 20, 10000);
-        return result.toList();
+                           " window.innerWidth - document.documentElement.clientWidth]");
+        return testsupport::run_script(*view.page(), script).value_or(QVariant()).toList();
     }
 
-    accounttest::LocalServer m_server;
+    testsupport::LocalServer m_server;
 };
 
 TEST_F(NewsPaneTest, ALoadedPageKeepsItsScrollBarsUntilTheyAreHidden)

@@ -4,6 +4,8 @@
 #include "client/settings/credentials.h"
 #include "client/ui/browser_agent.h"
 #include "client/web/ui/cookie_mirror.h"
+#include "support/loopback.h"
+#include "support/ui/web_view.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -153,7 +155,7 @@ TEST_F(SignInTest, RefusalShowsTheAlertAsItsJsonText)
 
 TEST_F(SignInTest, DeadAccountServerIsANetworkError)
 {
-    m_endpoints.account_server = "127.0.0.1:9";
+    m_endpoints.account_server = testsupport::closed_loopback_host();
     make_window();
     ASSERT_TRUE(sign_in());
     EXPECT_FALSE(m_session->signed_in());
@@ -283,12 +285,11 @@ TEST_F(SignInTest, AccountTextsShowNoMarkupAndOnlyWebAddressesOpen)
 TEST_F(SignInTest, NewsPaneScrollBarsGoWithTheSignInOnly)
 {
     const auto overflow = [this] {
-        std::optional<QString> value;
-        panel()->news()->page()->runJavaScript(
-            QStringLiteral("getComputedStyle(document.documentElement).overflow"),
-            [&value](const QVariant& v) { value = v.toString(); });
-        ui::wait_until([&value] { return value.has_value(); }, 10, 10000);
-        return value.value_or(QStringLiteral("<no answer>"));
+        const QString script =
+            QStringLiteral("getComputedStyle(document.documentElement).overflow");
+        return testsupport::run_script(*panel()->news()->page(), script)
+            .value_or(QStringLiteral("<no answer>"))
+            .toString();
     };
     bool loaded = false;
     controller()->show_news_and_wait([&loaded] { loaded = true; });

@@ -37,12 +37,6 @@ protected:
         menu->actions()[0]->trigger();
         menu->hide();
     }
-
-    QByteArray config_bytes() const
-    {
-        QFile file(m_run_dir + QStringLiteral("/config.ini"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 };
 
 TEST_F(SignOutTest, ClearsTheAccountAndTellsTheSite)

@@ -172,15 +172,8 @@ TEST_F(UpdateHandOffTest, TheClientProcessEndsWithZero)
     ASSERT_TRUE(m_sim.set_scenario("newer_version", "service_site"));
     ASSERT_TRUE(QFile::copy(QString::fromStdString(m_sim.run_dir()) + QStringLiteral("/endpoints.ini"),
                             m_run_dir + QStringLiteral("/endpoints.ini")));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu --no-sandbox"));
     QProcess client;
-    client.setProcessEnvironment(environment);
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(QStringLiteral(VARNEL_CLIENT_PATH),
-                 {QStringLiteral("--run-dir"), m_run_dir, QStringLiteral("--config-dir"), m_config_dir});
+    start_program(client, QStringLiteral(VARNEL_CLIENT_PATH));
     ASSERT_TRUE(client.waitForStarted(10000));
     const bool ended = client.waitForFinished(60000);
     if (!ended) {

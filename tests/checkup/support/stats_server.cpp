@@ -1,14 +1,14 @@
 #include "checkup/support/stats_server.h"
 
-#include <httplib.h>
+#include "support/local_server.h"
 
 #include <chrono>
 
 namespace checkup_test {
 
-StatsServer::StatsServer() : m_server(std::make_unique<httplib::Server>())
+StatsServer::StatsServer() : m_server(std::make_unique<testsupport::LocalServer>())
 {
-    m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    m_server->otherwise([this](const httplib::Request& request, httplib::Response& response) {
         Route route = Whois;
         if (request.path.starts_with("/siteall/"))
             route = Overview;
@@ -17,7 +17,6 @@ StatsServer::StatsServer() : m_server(std::make_unique<httplib::Server>())
         StatsPage page;
         {
             std::unique_lock lock(m_mutex);
-            m_targets.push_back(request.target);
             m_released.wait_for(lock, std::chrono::seconds(10), [&] { return m_held != route; });
             std::vector<StatsPage>& queue = m_pages[route];
             std::size_t& served = m_served[route];
@@ -30,28 +29,17 @@ StatsServer::StatsServer() : m_server(std::make_unique<httplib::Server>())
         response.status = page.status;
         response.set_content(page.body, page.content_type.c_str());
     });
-    // One request per connection: stop() would otherwise wait out the
-    // keep-alive time of the connection the client keeps.
-    m_server->set_keep_alive_max_count(1);
-    // Listening starts with the bind, so no request is lost before the
-    // accept loop runs.
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // stop() only ends a server that is already running.
-    for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 StatsServer::~StatsServer()
 {
     release();
     m_server->stop();
-    m_thread.join();
 }
 
 std::string StatsServer::host() const
 {
-    return "127.0.0.1:" + std::to_string(m_port);
+    return m_server->host();
 }
 
 void StatsServer::set_pages(Route route, std::vector<StatsPage> pages)
@@ -78,8 +66,10 @@ void StatsServer::release()
 
 std::vector<std::string> StatsServer::targets() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_targets;
+    std::vector<std::string> targets;
+    for (const testsupport::LocalServer::Recorded& request : m_server->log())
+        targets.push_back(request.target);
+    return targets;
 }
 
 std::string overview_page(const std::string& domain)

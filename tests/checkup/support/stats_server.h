@@ -7,11 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
+namespace testsupport {
+class LocalServer;
 }
 
 namespace checkup_test {
@@ -42,15 +41,13 @@ public:
     void release();
 
 private:
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = 0;
     mutable std::mutex m_mutex;
     std::vector<StatsPage> m_pages[3];
     std::size_t m_served[3] = {};
-    std::vector<std::string> m_targets;
     std::condition_variable m_released;
     int m_held = -1;
+    // Made last and stopped first: its replies read the members above.
+    std::unique_ptr<testsupport::LocalServer> m_server;
 };
 
 // Realistic pages of the statistics site for `domain`.

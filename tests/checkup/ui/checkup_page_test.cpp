@@ -10,6 +10,7 @@
 #include "client/web/endpoints.h"
 #include "client/web/text.h"
 #include "support/temp_dir.h"
+#include "support/ui/message_boxes.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -44,10 +45,6 @@ class CheckupPageTest : public ::testing::Test, protected checkup_test::PageDriv
 protected:
     void SetUp() override
     {
-        ui::set_message_box_handler([this](const ui::MessageBoxRequest& request) {
-            m_boxes.push_back(request);
-            return ui::Answer::Ok;
-        });
         ui::set_random_handler([this](int low, int high) {
             EXPECT_EQ(low, 1);
             EXPECT_EQ(high, 4);
@@ -71,7 +68,6 @@ protected:
     void TearDown() override
     {
         m_page.reset();
-        ui::set_message_box_handler({});
         ui::set_random_handler({});
     }
 
@@ -84,12 +80,12 @@ protected:
     }
 
     testsupport::TempDir m_dir;
+    testsupport::MessageBoxes m_boxes;
     StatsServer m_server;
     std::unique_ptr<settings::ConfigFile> m_config;
     std::unique_ptr<account::AccountSession> m_session;
     ui::AppContext m_context;
     std::unique_ptr<CheckupPage> m_page;
-    std::vector<ui::MessageBoxRequest> m_boxes;
     int m_step = 3;
 };
 

@@ -10,6 +10,7 @@
 
 #include "support/sim_suite.h"
 #include "support/temp_dir.h"
+#include "support/ui/message_boxes.h"
 #include "support/xlsx_sheet.h"
 
 #include <QAction>
@@ -47,10 +48,6 @@ protected:
         SimSuite::SetUp();
         if (HasFatalFailure())
             return;
-        ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
-            boxes.push_back(box);
-            return ui::Answer::Ok;
-        });
         ui::set_save_file_handler([this](const QString&, const QString& suggested, const QString&) {
             suggested_names << suggested;
             return save_answer;
@@ -68,7 +65,6 @@ protected:
     void TearDown() override
     {
         page.reset();
-        ui::set_message_box_handler({});
         ui::set_save_file_handler({});
         SimSuite::TearDown();
     }
@@ -149,11 +145,11 @@ protected:
     }
 
     testsupport::TempDir config;
+    testsupport::MessageBoxes boxes;
     ui::AppContext context;
     ui::SessionEvents events;
     std::unique_ptr<account::AccountSession> session;
     std::unique_ptr<ranking::RankingPage> page;
-    std::vector<ui::MessageBoxRequest> boxes;
     QStringList suggested_names;
     QString save_answer;
 };

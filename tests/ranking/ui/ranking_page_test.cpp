@@ -7,8 +7,10 @@
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 
-#include "support/xlsx_sheet.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
+#include "support/ui/message_boxes.h"
+#include "support/xlsx_sheet.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,7 +24,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,16 +42,6 @@ class RankingPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
-            boxes.push_back(box);
-            if (box.buttons == ui::Buttons::YesNo) {
-                const ui::Answer a = answers.empty() ? ui::Answer::No : answers.front();
-                if (!answers.empty())
-                    answers.erase(answers.begin());
-                return a;
-            }
-            return ui::Answer::Ok;
-        });
         ui::set_open_url_handler([this](const QString& url) {
             opened.push_back(url);
             return true;
@@ -74,7 +65,6 @@ protected:
     void TearDown() override
     {
         page.reset();
-        ui::set_message_box_handler({});
         ui::set_open_url_handler({});
         ui::set_save_file_handler({});
     }
@@ -109,20 +99,11 @@ protected:
         menu->hide();
     }
 
-    QStringList box_texts() const
-    {
-        QStringList shown;
-        for (const auto& b : boxes)
-            shown << b.text;
-        return shown;
-    }
-
+    testsupport::MessageBoxes boxes;
     ui::AppContext context;
     ui::SessionEvents events;
     std::unique_ptr<account::AccountSession> session;
     std::unique_ptr<ranking::RankingPage> page;
-    std::vector<ui::MessageBoxRequest> boxes;
-    std::vector<ui::Answer> answers;
     std::vector<QString> opened;
     QString save_answer;
     int save_dialogs = 0;
@@ -314,7 +295,7 @@ TEST_F(RankingPageTest, ExportWritesTheListAndSaysSoOnlyOnceWritten)
     // A name without extension gets the workbook's.
     save_answer = QString::fromStdString((dir.path() / "排名").string());
     pick(0, "导出查询结果");
-    EXPECT_EQ(box_texts(), QStringList{QStringLiteral("导出成功")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("导出成功")});
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "排名.xlsx"));
     // The sheet holds the list's columns in their places, the running
     // number left out.
@@ -343,31 +324,27 @@ TEST_F(RankingPageTest, ExportAsksBeforeReplacingAFileUnderTheCompletedName)
     add_result({"1", "水泵", "第7个", "-", "-", "-", "-"});
     const auto target = dir.path() / "排名.xlsx";
     std::ofstream(target) << "earlier work";
-    const auto content = [&target] {
-        std::ifstream in(target);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
 
     // Chosen without the extension: the dialog never saw 排名.xlsx.
     save_answer = QString::fromStdString((dir.path() / "排名").string());
-    answers = {ui::Answer::No};
+    boxes.answers = {ui::Answer::No};
     pick(0, "导出查询结果");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].buttons, ui::Buttons::YesNo);
     EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(target.string())));
-    EXPECT_EQ(content(), "earlier work");
+    EXPECT_EQ(testsupport::read_file(target), "earlier work");
 
     boxes.clear();
-    answers = {ui::Answer::Yes};
+    boxes.answers = {ui::Answer::Yes};
     pick(0, "导出查询结果");
-    EXPECT_EQ(box_texts(), (QStringList{boxes.at(0).text, QStringLiteral("导出成功")}));
+    EXPECT_EQ(boxes.texts(), (QStringList{boxes.at(0).text, QStringLiteral("导出成功")}));
     EXPECT_EQ(testsupport::Sheet::read(target.string()).cells.at("A3").text, "水泵");
 
     // Chosen with it: the dialog has asked already.
     boxes.clear();
     save_answer = QString::fromStdString(target.string());
     pick(0, "导出查询结果");
-    EXPECT_EQ(box_texts(), QStringList{QStringLiteral("导出成功")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("导出成功")});
 }
 
 TEST_F(RankingPageTest, MarketingWorkRefreshesTheAccountAndOffersItsKeywords)
@@ -418,10 +395,10 @@ TEST_F(RankingPageTest, MissingKeywordsAskToFetchAgain)
     int done = 0;
 
     // No: the buttons come back, nothing is offered.
-    answers = {ui::Answer::No};
+    boxes.answers = {ui::Answer::No};
     page->run_page_work([&] { ++done; });
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(box_texts(), QStringList{QStringLiteral("获取关键词失败，是否重新获取")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("获取关键词失败，是否重新获取")});
     EXPECT_EQ(boxes.at(0).buttons, ui::Buttons::YesNo);
     EXPECT_EQ(keywords()->topLevelItemCount(), 0);
     EXPECT_EQ(selected.count(), 0);
@@ -429,7 +406,7 @@ TEST_F(RankingPageTest, MissingKeywordsAskToFetchAgain)
     // Yes: the whole work runs again and this time finds the keywords.
     sign_ins = 0;
     boxes.clear();
-    answers = {ui::Answer::Yes};
+    boxes.answers = {ui::Answer::Yes};
     page->run_page_work([&] { ++done; });
     ASSERT_TRUE(ui::wait_until([&] { return sign_ins == 2; }, 10, 5000));
     ASSERT_TRUE(ui::wait_until([&] { return selected.count() == 1; }, 10, 5000));

@@ -7,7 +7,8 @@
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
 
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
+#include "support/ui/message_boxes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -23,26 +24,13 @@
 
 namespace {
 
-using testsupport::SimProcess;
-
-class SearchControlsTest : public ::testing::Test {
+class SearchControlsTest : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new SimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        sim->reset_scenarios();
-        sim->clear_log();
-        ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
-            boxes.push_back(box.text);
-            return ui::Answer::Ok;
-        });
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         context.endpoints = web::load_endpoints(sim->run_dir());
         session = std::make_unique<account::AccountSession>(context.endpoints);
         session->record().site_url = sim->url("customer_site");
@@ -55,8 +43,7 @@ protected:
     void TearDown() override
     {
         page.reset();  // joins a worker still winding down
-        ui::set_message_box_handler({});
-        sim->reset_scenarios();
+        SimSuite::TearDown();
     }
 
     template <typename T>
@@ -86,15 +73,12 @@ protected:
         return texts;
     }
 
-    static SimProcess* sim;
+    testsupport::MessageBoxes boxes;
     ui::AppContext context;
     ui::SessionEvents events;
     std::unique_ptr<account::AccountSession> session;
     std::unique_ptr<ranking::RankingPage> page;
-    QStringList boxes;
 };
-
-SimProcess* SearchControlsTest::sim = nullptr;
 
 QStringList texts(std::initializer_list<const char*> items)
 {
@@ -133,7 +117,7 @@ TEST_F(SearchControlsTest, PictureButtonRunsASearchToTheEndAndRestoresTheIdleLoo
     ASSERT_EQ(results()->topLevelItemCount(), 2);
     EXPECT_EQ(row_texts(0), texts({"1", "园林绿化", "第7个", "第1页第4个", "-", "第5个", "-"}));
     EXPECT_EQ(row_texts(1), texts({"2", "绿化工程", "第3个", "第3页第4个", "-", "第12个", "-"}));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNothingArrivesAfter)
@@ -155,7 +139,7 @@ TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNoth
 
     // While the worker waits, the row menu is refused.
     Q_EMIT results()->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("正在检索中,请稍后...")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("正在检索中,请稍后...")});
     auto* menu = results()->findChild<QMenu*>(QStringLiteral("检索结果"));
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->isVisible());

@@ -49,7 +49,7 @@ TEST_F(ExitTest, NoLeavesEverythingAsItWas)
     Companion companion(QString::fromStdString(m_root.str()));
     ASSERT_TRUE(companion.running());
     QSignalSpy exits(m_window.get(), &shell::MainWindow::exit_requested);
-    m_answers.push_back(ui::Answer::No);
+    m_boxes.answers.push_back(ui::Answer::No);
 
     QTest::mouseClick(find<QPushButton>("按钮_关闭"), Qt::LeftButton);
     ASSERT_EQ(m_boxes.size(), 1u);
@@ -68,7 +68,7 @@ TEST_F(ExitTest, YesEndsTheTitledProcessAndExitsWithZero)
     Companion companion(QString::fromStdString(m_root.str()));
     ASSERT_TRUE(companion.running());
     QSignalSpy exits(m_window.get(), &shell::MainWindow::exit_requested);
-    m_answers.push_back(ui::Answer::Yes);
+    m_boxes.answers.push_back(ui::Answer::Yes);
 
     QTest::mouseClick(find<QPushButton>("按钮_关闭"), Qt::LeftButton);
     ASSERT_EQ(exits.count(), 1);
@@ -84,7 +84,7 @@ namespace {
 TEST_F(ExitTest, ClosingFromTheDesktopAsksTheSameQuestion)
 {
     QSignalSpy exits(m_window.get(), &shell::MainWindow::exit_requested);
-    m_answers = {ui::Answer::No, ui::Answer::Yes};
+    m_boxes.answers = {ui::Answer::No, ui::Answer::Yes};
     m_window->close();
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_EQ(exits.count(), 0);

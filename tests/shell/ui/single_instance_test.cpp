@@ -31,22 +31,8 @@ protected:
         ASSERT_TRUE(QFile::copy(QString::fromStdString(m_sim.run_dir()) + QStringLiteral("/endpoints.ini"),
                                 endpoints));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                           QStringLiteral("--disable-gpu --no-sandbox"));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VARNEL_CLIENT_PATH),
-                      {QStringLiteral("--run-dir"), m_run_dir, QStringLiteral("--config-dir"), m_config_dir});
+        start_program(process, QStringLiteral(VARNEL_CLIENT_PATH));
         ASSERT_TRUE(process.waitForStarted(10000));
-    }
-
-    QByteArray config_bytes() const
-    {
-        QFile file(m_run_dir + QStringLiteral("/config.ini"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static void stop(QProcess& process)

@@ -279,10 +279,7 @@ TEST_F(StartupHooksTest, WithoutStoredOptionsNothingWaits)
 TEST_F(StartupHooksTest, HandingOverToTheUpdaterEndsBeforeAnythingElse)
 {
     write_config({{"选择皮肤", "内容", "皮肤2"}});
-    const QByteArray before = [this] {
-        QFile file(m_run_dir + QStringLiteral("/config.ini"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = config_bytes();
     make_logging_window(false);
     m_window->start();
     EXPECT_EQ(m_log, (std::vector<std::string>{"status", "update", "exit 0"}));

@@ -3,9 +3,6 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace testsupport {
 
 bool write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries)
@@ -35,19 +32,6 @@ bool write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& e
              zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
-
-std::string read_file(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool write_file(const std::filesystem::path& file, const std::string& data)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
 }
 
 bool patch_file(const std::filesystem::path& file, const std::string& from, const std::string& to)

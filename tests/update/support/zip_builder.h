@@ -1,6 +1,8 @@
 #pragma once
 // Writes small .zip archives for the tests, including hostile ones.
 
+#include "support/files.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,8 +21,5 @@ bool write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& e
 
 // Replaces every occurrence of `from` in the file by `to` (same length).
 bool patch_file(const std::filesystem::path& file, const std::string& from, const std::string& to);
-
-std::string read_file(const std::filesystem::path& file);
-bool write_file(const std::filesystem::path& file, const std::string& data);
 
 } // namespace testsupport

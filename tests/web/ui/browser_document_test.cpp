@@ -1,8 +1,8 @@
 #include "client/web/ui/browser_document.h"
 #include "client/ui/seams.h"
+#include "support/ui/web_view.h"
 
 #include <QFrame>
-#include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -28,25 +28,18 @@ protected:
         QString items;
         for (int i = 1; i <= 80; ++i)
             items += QStringLiteral("<p>第%1条服务动态</p>").arg(i);
-        QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
-        m_view->setHtml(QStringLiteral("<html><body>") + items + QStringLiteral("</body></html>"));
-        return ui::wait_until([&] { return !loaded.isEmpty(); }, 20, 20000) &&
-               loaded.first().first().toBool();
+        return testsupport::load_html(*m_view, QStringLiteral("<html><body>") + items +
+                                                   QStringLiteral("</body></html>"))
+            .value_or(false);
     }
 
     // [overflow of html, width the vertical scroll bar takes]
     QVariantList layout(QWebEnginePage* page)
     {
-        QVariant result;
-        bool answered = false;
-        page->runJavaScript(QStringLiteral("[getComputedStyle(document.documentElement).overflow,"
-                                           " window.innerWidth - document.documentElement.clientWidth]"),
-                            [&](const QVariant& v) {
-                                result = v;
-                                answered = true;
-                            });
-        ui::wait_until([&] { return answered; }, 20, 10000);
-        return result.toList();
+        const QString script =
+            QStringLiteral("[getComputedStyle(document.documentElement).overflow,"
+                           " window.innerWidth - document.documentElement.clientWidth]");
+        return testsupport::run_script(*page, script).value_or(QVariant()).toList();
     }
 
     QFrame m_outer;

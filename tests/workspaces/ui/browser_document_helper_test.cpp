@@ -1,7 +1,8 @@
 #include "client/workspaces/ui/browser_document_helper.h"
 
 #include "client/ui/seams.h"
-#include "workspaces/local_site.h"
+#include "support/local_server.h"
+#include "support/ui/web_view.h"
 
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -39,24 +40,21 @@ class DocumentHelper : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_site = std::make_unique<testsupport::LocalSite>();
-        s_site->server().Get("/form.html", [](const httplib::Request&, httplib::Response& r) {
+        s_site = std::make_unique<testsupport::LocalServer>();
+        s_site->route("/form.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(kFormPage, "text/html; charset=utf-8");
         });
-        s_site->server().Get("/hidden.html", [](const httplib::Request&, httplib::Response& r) {
+        s_site->route("/hidden.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(kHiddenOnlyPage, "text/html; charset=utf-8");
         });
-        s_site->start();
     }
     static void TearDownTestSuite() { s_site.reset(); }
 
     void load(const char* path)
     {
         m_view = std::make_unique<QWebEngineView>(&m_container);
-        bool finished = false;
-        QObject::connect(m_view.get(), &QWebEngineView::loadFinished, [&](bool) { finished = true; });
-        m_view->load(QUrl(QString::fromStdString(s_site->base() + path)));
-        ASSERT_TRUE(ui::wait_until([&] { return finished; }, 10, 20000));
+        const QUrl url(QString::fromStdString(s_site->base() + path));
+        ASSERT_TRUE(testsupport::load_page(*m_view, url).has_value());
         ASSERT_TRUE(m_helper.attach(&m_container));
     }
 
@@ -81,13 +79,13 @@ protected:
         return await([&](auto done) { m_helper.find_text_input(identifier, index, done); });
     }
 
-    static std::unique_ptr<testsupport::LocalSite> s_site;
+    static std::unique_ptr<testsupport::LocalServer> s_site;
     QWidget m_container;
     std::unique_ptr<QWebEngineView> m_view;
     BrowserDocumentHelper m_helper;
 };
 
-std::unique_ptr<testsupport::LocalSite> DocumentHelper::s_site;
+std::unique_ptr<testsupport::LocalServer> DocumentHelper::s_site;
 
 TEST_F(DocumentHelper, FindTextInputMatchesByIdentifierIndexAndPosition)
 {

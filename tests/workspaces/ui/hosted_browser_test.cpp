@@ -2,7 +2,7 @@
 
 #include "client/ui/seams.h"
 #include "client/workspaces/ui/page_load_wait.h"
-#include "workspaces/local_site.h"
+#include "support/local_server.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -24,16 +24,15 @@ class HostedBrowser : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_site = std::make_unique<testsupport::LocalSite>();
-        s_site->server().Get("/page.html", [](const httplib::Request&, httplib::Response& r) {
+        s_site = std::make_unique<testsupport::LocalServer>();
+        s_site->route("/page.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("<html><body style='height:2000px'><p>后台页面</p></body></html>",
                           "text/html; charset=utf-8");
         });
-        s_site->server().Get("/hang", [](const httplib::Request&, httplib::Response& r) {
+        s_site->route("/hang", [](const httplib::Request&, httplib::Response& r) {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             r.set_content("<html>late</html>", "text/html");
         });
-        s_site->start();
     }
     static void TearDownTestSuite() { s_site.reset(); }
 
@@ -62,10 +61,10 @@ protected:
         QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
     }
 
-    static std::unique_ptr<testsupport::LocalSite> s_site;
+    static std::unique_ptr<testsupport::LocalServer> s_site;
 };
 
-std::unique_ptr<testsupport::LocalSite> HostedBrowser::s_site;
+std::unique_ptr<testsupport::LocalServer> HostedBrowser::s_site;
 
 TEST_F(HostedBrowser, RightClickOpensNoMenuWhileAnHtmlViewerKeepsItsOwn)
 {

@@ -54,7 +54,7 @@ TEST_F(HostedPages, TabChangeLoadsItsPageWithTheTabsDisabledMeanwhile)
 {
     ASSERT_TRUE(open("按钮_内容管理"));
     auto* tabs = control<QTabWidget>("高级选择夹1");
-    ASSERT_TRUE(s_sim->set_scenario("slow", "customer_site", {{"ms", "1200"}}));
+    ASSERT_TRUE(sim->set_scenario("slow", "customer_site", {{"ms", "1200"}}));
 
     tabs->setCurrentIndex(6);
     EXPECT_FALSE(tabs->isEnabled());
@@ -85,7 +85,7 @@ TEST_F(HostedPages, RegionalMarketingAppendsAuthWithNothingBeforeThePath)
     const std::string target = "/index.php?g=Admin&m=Extarea&a=index&menuid=87&auth=" + record().auth;
     ASSERT_TRUE(eventually_requested("customer_site", target));
     EXPECT_EQ(control("互联网浏览器_分站营销")->geometry(), QRect(-1, 0, 902, 466));
-    for (const auto& entry : s_sim->log("customer_site"))
+    for (const auto& entry : sim->log("customer_site"))
         EXPECT_EQ(entry.target.rfind("/index.php?", 0), 0u) << entry.target;
 }
 
@@ -113,7 +113,7 @@ TEST_F(HostedPages, QrReplyThatIsNoImageLeavesTheBoxEmpty)
 {
     ASSERT_TRUE(open("按钮_移动互联"));
     ASSERT_FALSE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());
-    ASSERT_TRUE(s_sim->set_scenario("not_image", "account_server"));
+    ASSERT_TRUE(sim->set_scenario("not_image", "account_server"));
     ASSERT_TRUE(open("按钮_移动互联"));
     EXPECT_EQ(requests("account_server", "/erweima.php?u=" + record().web_url).size(), 2u);
     EXPECT_TRUE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());

@@ -1,5 +1,7 @@
 #include "workspaces/ui/signed_in_window.h"
 
+#include "support/ui/web_view.h"
+
 #include <QCheckBox>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -22,7 +24,7 @@ protected:
         SignedInWindow::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(s_sim->set_scenario("platform_count", "account_server", {{"count", "5"}}));
+        ASSERT_TRUE(sim->set_scenario("platform_count", "account_server", {{"count", "5"}}));
     }
 
     QTreeWidget* list() { return control<QTreeWidget>("超级列表框1"); }
@@ -54,12 +56,11 @@ TEST_F(PublishingPage, OpensWithThePlatformListInReplyOrder)
     EXPECT_EQ(requests("service_site", "/index.php/clientseo/").size(), 1u);
 
     // The SEO page beside the list shows no scroll bars.
-    std::optional<QString> overflow;
-    control<QWebEngineView>("超文本浏览框2")->page()->runJavaScript(
-        QStringLiteral("getComputedStyle(document.documentElement).overflow"),
-        [&](const QVariant& value) { overflow = value.toString(); });
-    ASSERT_TRUE(ui::wait_until([&] { return overflow.has_value(); }, 10, 10000));
-    EXPECT_EQ(*overflow, QStringLiteral("hidden"));
+    const std::optional<QVariant> overflow = testsupport::run_script(
+        *control<QWebEngineView>("超文本浏览框2")->page(),
+        QStringLiteral("getComputedStyle(document.documentElement).overflow"));
+    ASSERT_TRUE(overflow.has_value());
+    EXPECT_EQ(overflow->toString(), QStringLiteral("hidden"));
 
     // 全选 ticks every row and unticks them again.
     auto* all = control<QCheckBox>("选择框_全选");
@@ -76,7 +77,7 @@ TEST_F(PublishingPage, PublishesTheTickedRowsOneAfterAnother)
     ASSERT_TRUE(open("按钮_信息发布"));
     tick(1);
     tick(3);
-    s_sim->clear_log();
+    sim->clear_log();
     publish()->click();
     EXPECT_EQ(publish()->text(), QStringLiteral("取消发布"));
     EXPECT_EQ(caption("透明标签_完成提示"), QStringLiteral("正在发布"));
@@ -98,7 +99,7 @@ TEST_F(PublishingPage, PublishesTheTickedRowsOneAfterAnother)
 TEST_F(PublishingPage, NoTickedRowAsksToChooseAfterTestingEveryRow)
 {
     ASSERT_TRUE(open("按钮_信息发布"));
-    s_sim->clear_log();
+    sim->clear_log();
     publish()->click();
     ASSERT_TRUE(ui::wait_until([&] { return publish()->text() == QStringLiteral("发布"); }, 20, 20000));
     ASSERT_EQ(m_boxes.size(), 1u);
@@ -114,7 +115,7 @@ TEST_F(PublishingPage, CancelDuringAPauseStopsAtOnce)
     ui::set_random_handler([this](int low, int high) { return m_long_pause ? high * 100 : low; });
     ASSERT_TRUE(open("按钮_信息发布"));
     tick(0);
-    s_sim->clear_log();
+    sim->clear_log();
     publish()->click();
     ASSERT_EQ(publish()->text(), QStringLiteral("取消发布"));
     publish()->click();
@@ -134,7 +135,7 @@ TEST_F(PublishingPage, CancelDuringAPauseStopsAtOnce)
 TEST_F(PublishingPage, FailedConnectivityTestStopsTheRun)
 {
     ASSERT_TRUE(open("按钮_信息发布"));
-    ASSERT_TRUE(s_sim->set_scenario("no_markers", "baidu_home"));
+    ASSERT_TRUE(sim->set_scenario("no_markers", "baidu_home"));
     tick(0);
     tick(2);
     publish()->click();
@@ -160,7 +161,7 @@ TEST_F(PublishingPage, ListLoadsOnceUntilRefreshed)
     all->click();
     publish()->click();
     ASSERT_EQ(publish()->text(), QStringLiteral("取消发布"));
-    ASSERT_TRUE(s_sim->set_scenario("platform_count", "account_server", {{"count", "3"}}));
+    ASSERT_TRUE(sim->set_scenario("platform_count", "account_server", {{"count", "3"}}));
     // The rows a run works through go away, so the run ends with them.
     control<QPushButton>("按钮_刷新")->click();
     EXPECT_EQ(publish()->text(), QStringLiteral("发布"));
@@ -175,10 +176,10 @@ TEST_F(PublishingPage, RefreshWhileASecondVisitReloadsKeepsTheButtonsDisabledUnt
 {
     ASSERT_TRUE(open("按钮_信息发布"));
     // The second visit reloads the page beside the list, slowly.
-    ASSERT_TRUE(s_sim->set_scenario("slow", "service_site", {{"ms", "2500"}}));
+    ASSERT_TRUE(sim->set_scenario("slow", "service_site", {{"ms", "2500"}}));
     control<QPushButton>("按钮_信息发布")->click();
     ASSERT_FALSE(buttons_enabled());
-    ASSERT_TRUE(s_sim->set_scenario("platform_count", "account_server", {{"count", "2"}}));
+    ASSERT_TRUE(sim->set_scenario("platform_count", "account_server", {{"count", "2"}}));
     control<QPushButton>("按钮_刷新")->click();
     ui::wait_until([] { return false; }, 20, 300);
     EXPECT_FALSE(buttons_enabled());
@@ -193,7 +194,7 @@ TEST_F(PublishingPage, RefreshWhileASecondVisitReloadsKeepsTheButtonsDisabledUnt
 
 TEST_F(PublishingPage, ReplyThatIsNoJsonGivesAnEmptyList)
 {
-    ASSERT_TRUE(s_sim->set_scenario("not_json", "account_server"));
+    ASSERT_TRUE(sim->set_scenario("not_json", "account_server"));
     ASSERT_TRUE(open("按钮_信息发布"));
     EXPECT_EQ(requests("account_server", kPlatformList).size(), 1u);
     EXPECT_EQ(list()->topLevelItemCount(), 0);

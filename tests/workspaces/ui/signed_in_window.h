@@ -9,8 +9,9 @@
 #include "client/ui/browser_agent.h"
 #include "client/ui/find_control.h"
 #include "client/ui/seams.h"
-#include "support/sim_process.h"
+#include "support/sim_suite.h"
 #include "support/temp_dir.h"
+#include "support/ui/message_boxes.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,22 +27,16 @@ inline const char* const kFeatureButtons[] = {
     "按钮_网站体检", "按钮_内容管理", "按钮_移动互联", "按钮_查询统计", "按钮_订单查询",
     "按钮_全网营销", "按钮_信息发布", "按钮_分站营销", "按钮_微信"};
 
-class SignedInWindow : public testing::Test {
+class SignedInWindow : public testsupport::SimSuite {
 protected:
-    static void SetUpTestSuite() { s_sim = std::make_unique<testsupport::SimProcess>(); }
-    static void TearDownTestSuite() { s_sim.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_sim->ok()) << s_sim->error();
-        ASSERT_TRUE(s_sim->reset_scenarios());
-        ui::set_message_box_handler([this](const ui::MessageBoxRequest& box) {
-            m_boxes.push_back(box);
-            return ui::Answer::Ok;
-        });
+        SimSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ui::set_random_handler([](int low, int) { return low; });
         m_app = std::make_unique<shell::Application>(
-            shell::Folders{QString::fromStdString(s_sim->run_dir()), QString::fromStdString(m_config.str())});
+            shell::Folders{QString::fromStdString(sim->run_dir()), QString::fromStdString(m_config.str())});
         account::AccountSession& session = *m_app->context().session;
         const account::SignInResult signed_in = session.sign_in_request("qinghe", "garden2024");
         ASSERT_TRUE(signed_in.ok) << signed_in.error;
@@ -49,14 +44,14 @@ protected:
         ui::set_browser_user_agent(QString::fromStdString(session.client_user_agent()));
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-        s_sim->clear_log();
+        sim->clear_log();
     }
 
     void TearDown() override
     {
         m_app.reset();
-        ui::set_message_box_handler({});
         ui::set_random_handler({});
+        SimSuite::TearDown();
     }
 
     shell::MainWindow& window() { return m_app->window(); }
@@ -92,7 +87,7 @@ protected:
                                                                    const std::string& target)
     {
         std::vector<testsupport::SimProcess::LogEntry> found;
-        for (auto& entry : s_sim->log(role))
+        for (auto& entry : sim->log(role))
             if (entry.target == target)
                 found.push_back(std::move(entry));
         return found;
@@ -112,12 +107,9 @@ protected:
         return slash == std::string::npos ? "/" : url.substr(slash);
     }
 
-    static std::unique_ptr<testsupport::SimProcess> s_sim;
     testsupport::TempDir m_config;
+    testsupport::MessageBoxes m_boxes;
     std::unique_ptr<shell::Application> m_app;
-    std::vector<ui::MessageBoxRequest> m_boxes;
 };
-
-inline std::unique_ptr<testsupport::SimProcess> SignedInWindow::s_sim;
 
 }  // namespace workspacetest

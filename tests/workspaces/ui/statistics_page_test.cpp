@@ -1,5 +1,5 @@
 #include "workspaces/ui/signed_in_window.h"
-#include "workspaces/local_site.h"
+#include "support/local_server.h"
 #include "client/workspaces/ui/statistics_page.h"
 
 #include "client/workspaces/ui/browser_document_helper.h"
@@ -31,7 +31,7 @@ protected:
 
     bool open_statistics(const char* variant)
     {
-        EXPECT_TRUE(s_sim->set_scenario("stat_variant", "stat", {{"variant", variant}}));
+        EXPECT_TRUE(sim->set_scenario("stat_variant", "stat", {{"variant", variant}}));
         return open("按钮_查询统计");
     }
 };
@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         StatisticsPage::SetUp();
-        m_site.server().Get("/stat", [](const httplib::Request&, httplib::Response& response) {
+        m_site.route("/stat", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html><body><input type='password' name='password'>"
                                  "<script>setTimeout(function () {"
                                  "  var wait = new XMLHttpRequest();"
@@ -115,12 +115,11 @@ protected:
                                  "}, 500);</script></body></html>",
                                  "text/html; charset=utf-8");
         });
-        m_site.server().Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
+        m_site.route("/hold", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(m_mutex);
             m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_release; });
             response.set_content("late", "text/plain");
         });
-        m_site.start();
     }
     void TearDown() override
     {
@@ -133,7 +132,7 @@ protected:
         m_site.stop();
     }
 
-    testsupport::LocalSite m_site;
+    testsupport::LocalServer m_site;
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_release = false;
