@@ -13,7 +13,9 @@
 #   bench/startup_compare.sh [--runs N] [--settle SECONDS]
 #
 # VARNEL_BUILD_DIR picks the build folder (default: build), VARNEL_JOBS the
-# number of compile jobs (default: 2).
+# number of compile jobs (default: 2). VARNEL_CLIENT names another client
+# program to measure in place of the build's (an older build, say); its skins
+# are taken from the folder beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,6 +37,9 @@ build=${VARNEL_BUILD_DIR:-build}
 [[ "$build" == /* ]] || build="$root/$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${VARNEL_JOBS:-2}" --target varnel varnel-sim startup_minimal startup_probe >/dev/null
+
+client=${VARNEL_CLIENT:-$build/client/shell/varnel}
+[[ -x "$client" ]] || { echo "startup_compare: no client program at $client" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/varnel-startup-XXXXXX)
 pids=()
@@ -76,9 +81,9 @@ probe() {  # program -> "map_ms=... pss_kb=... processes=N"
     # A fresh run folder and per-user folder: every start is a first start.
     local run="$work/run-$round"
     mkdir -p "$run"
-    cp -r "$build/client/shell/皮肤资源" "$run/"
+    cp -r "$(dirname "$client")/皮肤资源" "$run/"
     cp "$work/sim/endpoints.ini" "$run/"
-    command=("$build/client/shell/varnel" --run-dir "$run" --config-dir "$run/.config")
+    command=("$client" --run-dir "$run" --config-dir "$run/.config")
     title="Varnel智能营销网站"
   else
     command=("$build/bench/startup_minimal")
