@@ -61,6 +61,21 @@ protected:
         QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
     }
 
+    // A page that has just finished loading may not take input yet, so the
+    // click is repeated until `answered` holds.
+    template <typename Answered>
+    static bool right_click_until(QWebEngineView* view, Answered answered)
+    {
+        return ui::wait_until(
+            [&] {
+                if (answered())
+                    return true;
+                right_click(view);
+                return answered();
+            },
+            200, 10000);
+    }
+
     static std::unique_ptr<testsupport::LocalServer> s_site;
 };
 
@@ -80,16 +95,14 @@ TEST_F(HostedBrowser, RightClickOpensNoMenuWhileAnHtmlViewerKeepsItsOwn)
     ASSERT_TRUE(load(viewer, "/page.html"));
 
     // The viewer shows the engine's menu: the click reaches the page.
-    right_click(viewer);
-    ASSERT_TRUE(ui::wait_until(menu_visible, 10, 10000));
+    ASSERT_TRUE(right_click_until(viewer, menu_visible));
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (qobject_cast<QMenu*>(widget))
             widget->close();
     ASSERT_TRUE(ui::wait_until([] { return !menu_visible(); }, 10, 5000));
 
     // The hosted browser is asked for a menu too, and shows none.
-    right_click(hosted);
-    ASSERT_TRUE(ui::wait_until([&] { return hosted->lastContextMenuRequest() != nullptr; }, 10, 10000));
+    ASSERT_TRUE(right_click_until(hosted, [&] { return hosted->lastContextMenuRequest() != nullptr; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(menu_visible());
     EXPECT_EQ(hosted->objectName(), QStringLiteral("互联网浏览器_订单查询"));
