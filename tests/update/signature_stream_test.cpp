@@ -57,6 +57,21 @@ Point torsion_multiple(const Point& t, unsigned k)
     return r;
 }
 
+// h = SHA-512(R || A || message) reduced mod L.
+Point challenge(const Point& r, const Point& key, const Bytes& message)
+{
+    unsigned char digest[64];
+    crypto_hash_sha512_state hash;
+    crypto_hash_sha512_init(&hash);
+    crypto_hash_sha512_update(&hash, r.data(), r.size());
+    crypto_hash_sha512_update(&hash, key.data(), key.size());
+    crypto_hash_sha512_update(&hash, message.data(), message.size());
+    crypto_hash_sha512_final(&hash, digest);
+    Point h{};
+    crypto_core_ed25519_scalar_reduce(h.data(), digest);
+    return h;
+}
+
 // The encodings libsodium counts as small order: the points of order 1, 2,
 // 4 and 8, and the two encodings of them with y = p and y = p + 1.
 std::vector<Point> small_order_encodings()
@@ -109,15 +124,8 @@ std::vector<Case> torsion_key_cases(const Bytes& message)
             const Point rb = base_multiple(r);
             for (unsigned j = 0; j < 8; ++j) {
                 const Point big_r = point_sum(rb, torsion_multiple(order8, j));
-                unsigned char digest[64];
-                crypto_hash_sha512_state hash;
-                crypto_hash_sha512_init(&hash);
-                crypto_hash_sha512_update(&hash, big_r.data(), 32);
-                crypto_hash_sha512_update(&hash, key.data(), 32);
-                crypto_hash_sha512_update(&hash, message.data(), message.size());
-                crypto_hash_sha512_final(&hash, digest);
-                Point h{}, ha{}, s{};
-                crypto_core_ed25519_scalar_reduce(h.data(), digest);
+                const Point h = challenge(big_r, key, message);
+                Point ha{}, s{};
                 crypto_core_ed25519_scalar_mul(ha.data(), h.data(), a.data());
                 crypto_core_ed25519_scalar_add(s.data(), r.data(), ha.data());
                 const bool valid = (j + (h[0] & 7u) * k) % 8 == 0;
@@ -151,15 +159,8 @@ std::vector<Case> small_order_r_cases(const Bytes& message)
             const Point key = point_sum(base_multiple(a), torsion_multiple(order8, k));
             for (unsigned j = 0; j < 8 && !found; ++j) {
                 const Point r = torsion_multiple(order8, j);
-                unsigned char digest[64];
-                crypto_hash_sha512_state hash;
-                crypto_hash_sha512_init(&hash);
-                crypto_hash_sha512_update(&hash, r.data(), 32);
-                crypto_hash_sha512_update(&hash, key.data(), 32);
-                crypto_hash_sha512_update(&hash, message.data(), message.size());
-                crypto_hash_sha512_final(&hash, digest);
-                Point h{}, s{};
-                crypto_core_ed25519_scalar_reduce(h.data(), digest);
+                const Point h = challenge(r, key, message);
+                Point s{};
                 if ((j + (h[0] & 7u) * k) % 8 != 0)
                     continue;
                 crypto_core_ed25519_scalar_mul(s.data(), h.data(), a.data());
