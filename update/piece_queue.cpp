@@ -19,7 +19,12 @@ std::optional<Piece> PieceQueue::next()
     const std::int64_t left = m_total - m_next;
     if (left <= 0)
         return std::nullopt;
-    const std::int64_t size = std::min(left, std::clamp(left / m_divisor, m_min, m_max));
+    std::int64_t size = std::clamp(left / m_divisor, m_min, m_max);
+    // No crumb at the end: a reply smaller than a TCP segment may wait for a
+    // delayed acknowledgement (tens of milliseconds) on servers that send
+    // its head and body apart.
+    if (left - size < m_min)
+        size = left;
     const Piece piece{m_next, m_next + size - 1};
     m_next += size;
     return piece;

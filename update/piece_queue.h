@@ -18,7 +18,7 @@ struct Piece {
 class PieceQueue {
 public:
     // `connections` fetching a file of `total` bytes; pieces stay within
-    // min_piece..max_piece, but for the last, which is what is left.
+    // min_piece..max_piece, but for the last, which takes what is left.
     PieceQueue(std::int64_t total, int connections, std::int64_t min_piece, std::int64_t max_piece);
 
     // The next piece, nothing once the whole file has been handed out.

@@ -25,6 +25,7 @@ TEST(PieceQueueTest, PiecesTileTheFileUpwardsAndShrinkWithWhatIsLeft)
         {10 * 1000 * 1000, 5, 100 * 1000, 120 * 1000}, // the ceiling near the floor
         {10 * 1000 * 1000, 5, 100 * 1000, 50 * 1000},  // a ceiling below the floor
         {7, 3, 1, 2},
+        {5, 3, 8, 16}, // smaller than a piece: one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -42,16 +43,23 @@ TEST(PieceQueueTest, PiecesTileTheFileUpwardsAndShrinkWithWhatIsLeft)
         EXPECT_FALSE(queue.next());
         std::int64_t next = 0;
         std::int64_t previous = c.total;
-        for (const auto& piece : pieces) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const update::Piece& piece = pieces[i];
             const std::int64_t size = piece.last - piece.first + 1;
             const std::int64_t left = c.total - piece.first;
+            const bool last = i + 1 == pieces.size();
             EXPECT_EQ(piece.first, next); // ascending, without gap or overlap
-            EXPECT_LE(size, std::max(c.max_piece, c.min_piece));
-            // Only the rest may be smaller than a piece.
-            EXPECT_TRUE(size >= c.min_piece || size == left) << piece.first;
-            // Never more than a share of what is left, so the end comes in small pieces.
-            EXPECT_LE(size, std::max(left / (2 * c.connections), c.min_piece)) << piece.first;
-            EXPECT_LE(size, previous);
+            // No crumb: only a file smaller than a piece has a smaller one.
+            EXPECT_TRUE(size >= c.min_piece || size == c.total) << piece.first;
+            EXPECT_LE(size, std::max(c.max_piece, c.min_piece) + (last ? c.min_piece - 1 : 0));
+            // Never more than a share of what is left, so the end comes in
+            // small pieces; the last takes the rest.
+            if (!last) {
+                EXPECT_LE(size, std::max(left / (2 * c.connections), c.min_piece)) << piece.first;
+                EXPECT_LE(size, previous);
+            } else {
+                EXPECT_LT(size, std::max(c.max_piece, c.min_piece) + c.min_piece);
+            }
             previous = size;
             next = piece.last + 1;
         }
