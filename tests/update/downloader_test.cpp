@@ -165,7 +165,6 @@ TEST_F(DownloaderTest, FiftyMegabytesArriveIntactInPiecesThatTileTheFile)
     EXPECT_EQ(events.front().kind, DownloadEventKind::Started);
     EXPECT_EQ(events.front().value1, static_cast<std::int64_t>(body.size()));
     EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionStarted), gets.size());
-    EXPECT_LE(server.max_concurrent(), 5);
 }
 
 TEST_F(DownloaderTest, FiveConnectionsRunAtOnceAndTheCounterResetsOnRead)
