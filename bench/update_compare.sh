@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Compares the updater's engines with common tools, side by side in one run,
 # on 127.0.0.1 only:
-#   1. a file fetched uncapped from a loopback server: engine, aria2c -x5 -s5 -k1M, curl;
+#   1. a file fetched uncapped from a loopback server: engine, aria2c -x5 -s5 -k1M,
+#      curl; once from a server that closes every connection after its reply,
+#      once from one that keeps connections open (as most servers do);
 #   2. the same from a server that caps every connection at 1 MiB/s;
-#   3. the signature check of the uncapped file: its own time, and what it adds
-#      to a whole update run (signed against unsigned, same server, alternating);
+#   3. the signature check of the uncapped file, made while the file arrives:
+#      the engine's download signed against unsigned (same server, alternating),
+#      the time from the last byte in place to the verdict, the check of the
+#      whole file after the download for comparison, and whole update runs;
 #   4. a large archive unpacked by the engine and by unzip.
 # Every download is checked against the served bytes. Prints seconds and ratios.
 #
 #   bench/update_compare.sh [BUILD_DIR]      (default: build-bench, Release)
 # Environment: SIZE (bytes, default 200000000), CAPPED_SIZE (default SIZE),
-#   RATE (bytes/s per connection, default 1048576), RUNS (uncapped and unpack
-#   repetitions, median taken, default 5), ARCHIVE_SIZE (bytes of files to
-#   pack, default 200000000), DEADLINE (seconds for the whole script, default 1500).
+#   RATE (bytes/s per connection, default 1048576), SIGNED_RATE (bytes/s per
+#   connection of the paced signed-against-unsigned runs, default 16777216),
+#   RUNS (uncapped, signed and unpack repetitions, median taken, default 5),
+#   ARCHIVE_SIZE (bytes of files to pack, default 200000000), DEADLINE (seconds
+#   for the whole script, default 1500).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,6 +26,7 @@ build=${1:-$root/build-bench}
 SIZE=${SIZE:-200000000}
 CAPPED_SIZE=${CAPPED_SIZE:-$SIZE}
 RATE=${RATE:-1048576}
+SIGNED_RATE=${SIGNED_RATE:-16777216}
 RUNS=${RUNS:-5}
 ARCHIVE_SIZE=${ARCHIVE_SIZE:-200000000}
 DEADLINE=${DEADLINE:-1500}
@@ -55,10 +62,12 @@ bounded() {  # runs a command within what is left of the deadline
 
 # Starts a file server; sets $url and the reference checksum $ref_sum. With a
 # secret key it also serves the file's signature at any path ending in ".sig".
+# KEEP_ALIVE=1: the server keeps connections open between replies.
 start_server() {  # size rate name [secret_key]
   local fifo=$work/$3.fifo
   mkfifo "$fifo"
-  "$server" "$1" "$2" "$work/$3.ref" ${4:+"$4"} <"$fifo" >"$work/$3.url" &
+  UPDATE_SERVER_KEEP_ALIVE=${KEEP_ALIVE:-0} \
+    "$server" "$1" "$2" "$work/$3.ref" ${4:+"$4"} <"$fifo" >"$work/$3.url" &
   server_pids+=($!)
   exec {keep}>"$fifo"  # holds the server's stdin open until the script ends
   for _ in $(seq 600); do [[ -s $work/$3.url ]] && break; sleep 0.1; done
@@ -92,28 +101,73 @@ fetch() {  # tool url out -> prints seconds
   elapsed "$t0" "$t1"
 }
 
-declare -A uncapped
-echo "== uncapped loopback, $SIZE bytes, $RUNS runs each (median)"
-start_server "$SIZE" 0 plain
-for tool in engine aria2c curl; do uncapped[$tool]=""; done
-for ((run = 1; run <= RUNS; run++)); do
-  for tool in engine aria2c curl; do
-    uncapped[$tool]+=" $(fetch "$tool" "$url" "$work/fetched.bin")"
-  done
-done
-for tool in engine aria2c curl; do
-  uncapped[$tool]=$(median ${uncapped[$tool]})
-  printf '%-8s %8ss\n' "$tool" "${uncapped[$tool]}"
-done
-echo "engine speed / curl speed:   $(ratio "${uncapped[curl]}" "${uncapped[engine]}")"
-echo "engine speed / aria2c speed: $(ratio "${uncapped[aria2c]}" "${uncapped[engine]}")"
+# The engine alone, timed by itself: prints the seconds to the finished event
+# and those from the last byte in place to it. With a key file the signature
+# is checked while the file arrives (and must fit).
+engine_fetch() {  # url out [key_file]
+  rm -f "$2" "$work/times"
+  UPDATE_BENCH_URL=$1 UPDATE_BENCH_DEST=$2 UPDATE_BENCH_KEY=${3:-} UPDATE_BENCH_TIMES=$work/times \
+    bounded "$engine" --benchmark_filter=BM_EngineFetch >>"$work/engine.log" 2>&1 || { cat "$work/engine.log" >&2; exit 1; }
+  if grep -q "ERROR OCCURRED" "$work/engine.log"; then cat "$work/engine.log" >&2; exit 1; fi
+  [[ $(sha256sum "$2" | cut -d' ' -f1) == "$ref_sum" ]] || { echo "engine: file differs from the served bytes" >&2; exit 1; }
+  rm -f "$2"
+  cat "$work/times"
+}
 
-echo "== signature check, $SIZE bytes, $RUNS runs each (median)"
+declare -A uncapped
+for keep in 0 1; do
+  if ((keep)); then kind="server keeps connections"; else kind="server closes each reply"; fi
+  echo "== uncapped loopback, $SIZE bytes, $kind, $RUNS runs each (median)"
+  KEEP_ALIVE=$keep start_server "$SIZE" 0 "plain$keep"
+  for tool in engine aria2c curl; do uncapped[$tool]=""; done
+  for ((run = 1; run <= RUNS; run++)); do
+    for tool in engine aria2c curl; do
+      uncapped[$tool]+=" $(fetch "$tool" "$url" "$work/fetched.bin")"
+    done
+  done
+  for tool in engine aria2c curl; do
+    uncapped[$tool]=$(median ${uncapped[$tool]})
+    printf '%-8s %8ss\n' "$tool" "${uncapped[$tool]}"
+  done
+  echo "engine speed / curl speed:   $(ratio "${uncapped[curl]}" "${uncapped[engine]}")"
+  echo "engine speed / aria2c speed: $(ratio "${uncapped[aria2c]}" "${uncapped[engine]}")"
+done
+
+ms() { awk -v a="$1" 'BEGIN { printf "%.1f", a * 1000 }'; }
 keys=$work/keys
 mkdir -p "$keys"
 "$sign" keygen "$keys" >/dev/null
-KEEP_REF=1 start_server "$SIZE" 0 signed "$keys/update-key.secret"
+
+# The engine's download of the server at $url, unsigned and signed in turn
+# (RUNS each); prints the medians and sets $plain_median to the unsigned one.
+signed_against_unsigned() {
+  local plain_dl=() plain_tail=() signed_dl=() signed_tail=() times seconds tail run
+  for ((run = 1; run <= RUNS; run++)); do
+    times=$(engine_fetch "$url" "$work/fetched.bin")
+    read -r seconds tail <<<"$times"
+    plain_dl+=("$seconds") plain_tail+=("$tail")
+    times=$(engine_fetch "$url" "$work/fetched.bin" "$keys/update-key.pub")
+    read -r seconds tail <<<"$times"
+    signed_dl+=("$seconds") signed_tail+=("$tail")
+  done
+  local pd sd pt st
+  pd=$(median "${plain_dl[@]}") sd=$(median "${signed_dl[@]}")
+  pt=$(median "${plain_tail[@]}") st=$(median "${signed_tail[@]}")
+  printf '%-40s %8ss\n' "engine download, unsigned" "$pd" "engine download, signed" "$sd"
+  printf '%-40s %8sms\n' "last byte -> finished, unsigned" "$(ms "$pt")" \
+    "last byte -> verdict, signed" "$(ms "$st")"
+  echo "signed download / unsigned download:        $(awk -v s="$sd" -v u="$pd" 'BEGIN { printf "%.3f", s / u }')"
+  echo "(last byte -> verdict) / unsigned download: $(awk -v t="$st" -v u="$pd" 'BEGIN { printf "%.4f", t / u }')"
+  echo "runs, download s: unsigned ${plain_dl[*]}; signed ${signed_dl[*]}"
+  echo "runs, last byte -> end s: unsigned ${plain_tail[*]}; signed ${signed_tail[*]}"
+  plain_median=$pd
+}
+
+echo "== signature checked while the file arrives, $SIZE bytes uncapped, server keeps connections, $RUNS runs each (median)"
+KEEP_ALIVE=1 KEEP_REF=1 start_server "$SIZE" 0 signed "$keys/update-key.secret"
 "$sign" sign "$keys/update-key.secret" "$work/signed.ref" >/dev/null
+signed_against_unsigned
+pd=$plain_median
 check=() unsigned_run=() signed_run=()
 for ((run = 1; run <= RUNS; run++)); do
   t0=$(now)
@@ -137,9 +191,14 @@ rm -f "$work/signed.ref" "$work/signed.ref.sig"
 c=$(median "${check[@]}")
 us=$(median "${unsigned_run[@]}")
 sg=$(median "${signed_run[@]}")
-printf '%-22s %8ss\n' "check alone" "$c" "update run, unsigned" "$us" "update run, signed" "$sg"
-echo "check alone / uncapped engine download:      $(ratio "$c" "${uncapped[engine]}")"
-echo "(signed - unsigned run) / uncapped download: $(awk -v s="$sg" -v u="$us" -v d="${uncapped[engine]}" 'BEGIN { printf "%.3f", (s - u) / d }')"
+printf '%-40s %8ss\n' "check alone (whole file, afterwards)" "$c" \
+  "update run, unsigned" "$us" "update run, signed" "$sg"
+echo "check alone / unsigned download:            $(ratio "$c" "$pd")"
+echo "(signed - unsigned run) / unsigned download: $(awk -v s="$sg" -v u="$us" -v d="$pd" 'BEGIN { printf "%.3f", (s - u) / d }')"
+
+echo "== the same at $SIGNED_RATE bytes/s per connection, $SIZE bytes, $RUNS runs each (median)"
+KEEP_ALIVE=1 start_server "$SIZE" "$SIGNED_RATE" signed-paced "$keys/update-key.secret"
+signed_against_unsigned
 
 declare -A capped
 echo "== capped at $RATE bytes/s per connection, $CAPPED_SIZE bytes, one run each"

@@ -1,7 +1,11 @@
 // The updater's download and unpack engines on inputs named by the
 // environment, so that bench/update_compare.sh can time them side by side
 // with curl, aria2c and unzip:
-//   UPDATE_BENCH_URL, UPDATE_BENCH_DEST  -> BM_EngineFetch
+//   UPDATE_BENCH_URL, UPDATE_BENCH_DEST [, UPDATE_BENCH_KEY] -> BM_EngineFetch: with a key
+//     the package's signature (address + ".sig") is checked while it arrives;
+//     UPDATE_BENCH_TIMES, when set, names a file that receives two numbers:
+//     seconds from the start to the finished event, and from the end of the
+//     last piece (its last byte in place) to the finished event
 //   UPDATE_BENCH_ZIP, UPDATE_BENCH_OUT   -> BM_EngineUnpack
 //   UPDATE_BENCH_SIGNED, UPDATE_BENCH_KEY -> BM_SignatureCheck (the file, its
 //                                           .sig beside it, the public key)
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -34,28 +39,56 @@ const char* env(const char* name)
 
 void BM_EngineFetch(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     const char* url = env("UPDATE_BENCH_URL");
     const char* dest = env("UPDATE_BENCH_DEST");
+    const char* key_file = env("UPDATE_BENCH_KEY");
     if (!url || !dest) {
         state.SkipWithError("set UPDATE_BENCH_URL and UPDATE_BENCH_DEST");
         return;
     }
+    std::optional<update::PublicKey> key;
+    if (key_file) {
+        const update::TrustAnchor anchor = update::load_trust_anchor(key_file);
+        if (anchor.state != update::TrustAnchor::State::Ready) {
+            state.SkipWithError("no usable key");
+            return;
+        }
+        key = anchor.key;
+    }
     std::int64_t bytes = 0;
+    double seconds = 0;
+    double tail_seconds = 0;
     for (auto _ : state) {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
         bool whole = false;
+        update::SignatureCheck check = update::SignatureCheck::NotChecked;
+        Clock::time_point last_piece{};
+        Clock::time_point finished_at{};
         update::Downloader downloader;
         update::DownloadOptions options;
         options.url = url;
         options.destination = dest;
+        if (key) {
+            options.signature_url = std::string(url) + ".sig";
+            options.signature_key = key;
+        }
+        const auto started = Clock::now();
         downloader.start(options, [&](const update::DownloadEvent& event) {
+            // Events come in order on the engine's thread: the last piece's
+            // end is the last ConnectionEnded before Finished.
+            if (event.kind == update::DownloadEventKind::ConnectionEnded)
+                last_piece = Clock::now();
             if (event.kind != update::DownloadEventKind::Finished)
                 return;
+            const auto now = Clock::now();
             std::lock_guard lock(mutex);
             done = true;
             whole = event.value2 == 1;
+            check = downloader.signature_check();
+            finished_at = now;
             bytes += event.value1;
             finished.notify_all();
         });
@@ -63,8 +96,15 @@ void BM_EngineFetch(benchmark::State& state)
         finished.wait(lock, [&] { return done; });
         if (!whole)
             state.SkipWithError("download incomplete");
+        else if (key && check != update::SignatureCheck::Good)
+            state.SkipWithError("signature not verified");
+        seconds = std::chrono::duration<double>(finished_at - started).count();
+        tail_seconds = std::chrono::duration<double>(finished_at - last_piece).count();
     }
     state.SetBytesProcessed(bytes);
+    state.counters["tail_ms"] = tail_seconds * 1000;
+    if (const char* times = env("UPDATE_BENCH_TIMES"))
+        std::ofstream(times) << seconds << " " << tail_seconds << "\n";
 }
 BENCHMARK(BM_EngineFetch)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,9 @@
 
 #include "update/content_range.h"
 #include "update/percent_text.h"
+#include "update/piece_queue.h"
+#include "update/prefix_follower.h"
+#include "update/signature_stream.h"
 
 #include <curl/curl.h>
 
@@ -95,6 +98,7 @@ struct EngineTransfer {
     std::int64_t first = 0; // start asked for on this attempt
     std::int64_t last = -1; // inclusive end of the range; -1 for the whole file
     std::int64_t pos = 0;   // next file offset to write
+    bool holds_piece = false;
     int attempts = 0;
     DownloadReply reply;
     ReplyVerdict verdict = ReplyVerdict::Pending;
@@ -122,6 +126,11 @@ public:
     {
         std::lock_guard lock(m_signature_mutex);
         return m_signature_fetch;
+    }
+    SignatureCheck signature_check() const
+    {
+        std::lock_guard lock(m_signature_mutex);
+        return m_signature_check;
     }
 
     std::size_t on_header(EngineTransfer& t, std::string_view line);
@@ -153,9 +162,14 @@ private:
     Outcome run_alone(EngineTransfer& t, CURLcode& result);
     bool fetch_signature();
     Probe probe();
-    Outcome fetch_ranges(const Probe& probe);
+    Outcome fetch_pieces(const Probe& probe);
+    void take_piece(EngineTransfer& t, const Piece& piece);
     void start_range(EngineTransfer& t);
     Outcome fetch_whole();
+    void start_check();
+    void report_written(const EngineTransfer& t);
+    void settle_check(bool whole);
+    void set_check(SignatureCheck check);
     ReplyVerdict judge(EngineTransfer& t);
     bool reserve(std::int64_t size);
     bool write_at(std::int64_t offset, const char* data, std::size_t size);
@@ -176,10 +190,16 @@ private:
     std::string m_url;
     std::string m_etag;        // strong validator of the probed file, if any
     std::int64_t m_total = -1; // length the file must add up to; -1 unknown
+    std::optional<PieceQueue> m_pieces;
     bool m_finished_sent = false;
     mutable std::mutex m_signature_mutex;
     std::optional<std::string> m_signature;
     SignatureFetch m_signature_fetch = SignatureFetch::NotAsked;
+    SignatureCheck m_signature_check = SignatureCheck::NotChecked;
+    // The check while the package arrives; the follower is guarded by
+    // m_multi_mutex, so that cancel() can stop it.
+    std::unique_ptr<SignatureStream> m_stream;
+    std::unique_ptr<PrefixFollower> m_follower;
 };
 
 namespace {
@@ -213,6 +233,7 @@ Downloader::Task::Task(DownloadOptions options, EventHandler on_event,
 
 Downloader::Task::~Task()
 {
+    m_follower.reset(); // it reads m_fd
     drop_transfers();
     if (m_multi)
         curl_multi_cleanup(m_multi);
@@ -226,6 +247,8 @@ void Downloader::Task::cancel()
     std::lock_guard lock(m_multi_mutex);
     if (m_multi)
         curl_multi_wakeup(m_multi);
+    if (m_follower)
+        m_follower->stop();
 }
 
 void Downloader::Task::emit(DownloadEventKind kind, std::int64_t value1, std::int64_t value2)
@@ -242,6 +265,10 @@ void Downloader::Task::run()
         transfer();
     } catch (...) {
         // Out of memory or the like: report the download as incomplete.
+        {
+            std::lock_guard lock(m_multi_mutex);
+            m_follower.reset();
+        }
         drop_transfers();
         if (!m_finished_sent)
             emit(DownloadEventKind::Finished, m_total, 0);
@@ -266,6 +293,8 @@ void Downloader::Task::transfer()
         m_multi && (m_options.signature_url.empty() || fetch_signature());
     if (signature_ok && !cancelled())
         m_fd = ::open(m_options.destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        start_check();
     Outcome outcome = Outcome::Failed;
     if (cancelled())
         outcome = Outcome::Cancelled;
@@ -275,18 +304,15 @@ void Downloader::Task::transfer()
         if (probed.ok)
             m_url = probed.url;
         m_etag = probed.etag;
-        const std::int64_t segments =
-            probed.ok && probed.length > 0
-                ? std::min<std::int64_t>(m_options.connections,
-                                         probed.length /
-                                             std::max<std::int64_t>(1, m_options.min_segment))
-                : 0;
+        // Worth splitting: several connections and at least two pieces.
+        const bool split = probed.ok && m_options.connections > 1 &&
+                           probed.length / std::max<std::int64_t>(1, m_options.min_piece) > 1;
         if (cancelled())
             outcome = Outcome::Cancelled;
         else if (probed.ok && probed.length > m_options.max_size)
             outcome = Outcome::Failed;
-        else if (!probed.ranges_refused && segments > 1) {
-            outcome = fetch_ranges(probed);
+        else if (!probed.ranges_refused && split) {
+            outcome = fetch_pieces(probed);
             if (outcome == Outcome::Fallback)
                 outcome = fetch_whole();
         } else {
@@ -294,16 +320,72 @@ void Downloader::Task::transfer()
         }
     }
     drop_transfers();
+    const bool whole =
+        outcome == Outcome::Complete && m_total >= 0 && m_downloaded.load() == m_total;
+    settle_check(whole);
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (outcome != Outcome::Cancelled) {
-        const bool whole =
-            outcome == Outcome::Complete && m_total >= 0 && m_downloaded.load() == m_total;
+    if (outcome != Outcome::Cancelled)
         emit(DownloadEventKind::Finished, m_total >= 0 ? m_total : m_downloaded.load(),
              whole ? 1 : 0);
+}
+
+void Downloader::Task::set_check(SignatureCheck check)
+{
+    std::lock_guard lock(m_signature_mutex);
+    m_signature_check = check;
+}
+
+void Downloader::Task::start_check()
+{
+    if (!m_options.signature_key || m_options.signature_url.empty())
+        return;
+    const auto signature = parse_signature(m_signature.value_or(std::string()));
+    if (!signature) {
+        set_check(SignatureCheck::Bad);
+        return;
     }
+    m_stream = std::make_unique<SignatureStream>(*signature, *m_options.signature_key);
+    SignatureStream* stream = m_stream.get();
+    auto follower = std::make_unique<PrefixFollower>(
+        m_fd, [stream](const unsigned char* data, std::size_t size) { stream->update(data, size); },
+        [stream] { stream->restart(); });
+    std::lock_guard lock(m_multi_mutex);
+    m_follower = std::move(follower);
+}
+
+// Tells the follower how far the file is whole from its start: the lowest
+// position still being written, since every piece below it is done.
+void Downloader::Task::report_written(const EngineTransfer& written)
+{
+    if (!m_follower)
+        return;
+    if (written.role != TransferRole::Range) {
+        m_follower->advance(written.pos);
+        return;
+    }
+    std::int64_t whole = m_pieces ? m_pieces->handed_out() : 0;
+    for (const auto& t : m_transfers)
+        if (t->role == TransferRole::Range && t->holds_piece)
+            whole = std::min(whole, t->pos);
+    m_follower->advance(whole);
+}
+
+// Waits for the follower to have read the last bytes, then the little curve
+// arithmetic that is left; nothing to wait for without a key.
+void Downloader::Task::settle_check(bool whole)
+{
+    if (!m_follower)
+        return;
+    const bool good = whole && m_follower->finish(m_total) && m_stream->finish();
+    {
+        std::lock_guard lock(m_multi_mutex);
+        m_follower.reset();
+    }
+    if (whole && !cancelled())
+        set_check(good ? SignatureCheck::Good : SignatureCheck::Bad);
 }
 
 EngineTransfer& Downloader::Task::new_transfer(TransferRole role)
@@ -494,21 +576,21 @@ bool Downloader::Task::write_at(std::int64_t offset, const char* data, std::size
     return true;
 }
 
-Downloader::Task::Outcome Downloader::Task::fetch_ranges(const Probe& probed)
+Downloader::Task::Outcome Downloader::Task::fetch_pieces(const Probe& probed)
 {
     m_total = probed.length;
     m_downloaded = 0;
     if (!reserve(m_total))
         return Outcome::Failed;
     emit(DownloadEventKind::Started, m_total);
-    const std::int64_t segments = std::min<std::int64_t>(
-        m_options.connections, m_total / std::max<std::int64_t>(1, m_options.min_segment));
-    for (std::int64_t i = 0; i < segments; ++i) {
+    m_pieces.emplace(m_total, m_options.connections, m_options.min_piece, m_options.max_piece);
+    for (int i = 0; i < m_options.connections; ++i) {
+        const auto piece = m_pieces->next();
+        if (!piece)
+            break;
         EngineTransfer& t = new_transfer(TransferRole::Range);
-        t.pos = m_total * i / segments;
-        t.last = m_total * (i + 1) / segments - 1;
         configure(t);
-        start_range(t);
+        take_piece(t, *piece);
     }
     const Outcome outcome = drive([&](EngineTransfer& t, CURLcode code) -> std::optional<Outcome> {
         if (t.verdict == ReplyVerdict::Pending)
@@ -517,18 +599,33 @@ Downloader::Task::Outcome Downloader::Task::fetch_ranges(const Probe& probed)
             return Outcome::Fallback;
         if (code == CURLE_OK && t.verdict == ReplyVerdict::Accepted && t.pos == t.last + 1) {
             emit(DownloadEventKind::ConnectionEnded, t.last);
+            t.holds_piece = false;
+            // The next piece goes out on the same handle, so on the same
+            // connection when the server keeps it open.
+            if (const auto piece = m_pieces->next())
+                take_piece(t, *piece);
             return std::nullopt;
         }
         emit(DownloadEventKind::ConnectionFailed, t.pos);
-        if (t.write_failed || t.attempts >= m_options.attempts_per_range)
+        if (t.write_failed || t.attempts >= m_options.attempts_per_piece)
             return Outcome::Failed;
         start_range(t); // resume where this connection stopped
         return std::nullopt;
     });
     drop_transfers();
+    m_pieces.reset();
     if (outcome == Outcome::Complete && m_downloaded.load() != m_total)
         return Outcome::Failed;
     return outcome;
+}
+
+void Downloader::Task::take_piece(EngineTransfer& t, const Piece& piece)
+{
+    t.pos = piece.first;
+    t.last = piece.last;
+    t.holds_piece = true;
+    t.attempts = 0;
+    start_range(t);
 }
 
 void Downloader::Task::start_range(EngineTransfer& t)
@@ -546,6 +643,8 @@ void Downloader::Task::start_range(EngineTransfer& t)
 
 Downloader::Task::Outcome Downloader::Task::fetch_whole()
 {
+    if (m_follower)
+        m_follower->rewind(); // before the file is emptied
     m_total = -1;
     m_downloaded = 0;
     if (!reserve(0))
@@ -652,6 +751,7 @@ std::size_t Downloader::Task::on_body(EngineTransfer& t, const char* data, std::
     t.pos = end;
     m_received.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     m_downloaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+    report_written(t);
     return size;
 }
 
@@ -716,6 +816,11 @@ std::optional<std::string> Downloader::signature() const
 SignatureFetch Downloader::signature_fetch() const
 {
     return m_task ? m_task->signature_fetch() : SignatureFetch::NotAsked;
+}
+
+SignatureCheck Downloader::signature_check() const
+{
+    return m_task ? m_task->signature_check() : SignatureCheck::NotChecked;
 }
 
 bool Downloader::running() const

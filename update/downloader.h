@@ -1,11 +1,16 @@
 #pragma once
 // Multi-connection HTTP download into one file. The size is learned first,
-// then up to `connections` byte ranges are fetched in parallel, each written
-// at its own offset of one preallocated file. A server that does not honour
-// ranges gets one plain connection; so does a reply without a length, which
-// is then capped at `max_size`. When a signature address is given, that small
-// file is fetched first and the package only when it arrived. Events arrive
-// on the engine's own thread.
+// then up to `connections` connections take the file in pieces, in ascending
+// order from a queue, each piece a ranged request written at its own offset
+// of one preallocated file. A server that does not honour ranges gets one
+// plain connection; so does a reply without a length, which is then capped
+// at `max_size`. When a signature address is given, that small file is
+// fetched first and the package only when it arrived; with a key as well,
+// the package's signature is checked while it arrives (the file fills from
+// its start, and a reader follows it), so the verdict is ready with the
+// finished event. Events arrive on the engine's own thread.
+
+#include "update/signature.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,23 +38,31 @@ struct DownloadEvent {
 
 struct DownloadOptions {
     std::string url;
-    std::string destination; // ours; never a name the server suggests
+    std::string destination;   // ours; never a name the server suggests
     std::string signature_url; // empty: none is fetched
     std::size_t signature_max = 4096;
+    // With a signature address: the key the package must be signed with.
+    std::optional<PublicKey> signature_key;
     int connections = 5;
     long connect_timeout_ms = 5000;
     long send_timeout_ms = 5001;
     long receive_timeout_ms = 10000;
     long receive_buffer = 204000;
     std::int64_t max_size = std::int64_t{2} << 30;
-    std::int64_t min_segment = 64 * 1024; // smaller files use fewer connections
-    int attempts_per_range = 3;
+    std::int64_t min_piece = 64 * 1024; // smaller files use fewer connections
+    std::int64_t max_piece = 4 << 20;
+    int attempts_per_piece = 3;
 };
 
 // How the fetch of the signature ended: not asked for, arrived (a 200 within
 // the size limit), refused by the server (any other answer, or too large),
 // or no answer at all (the network).
 enum class SignatureFetch { NotAsked, Arrived, Refused, NoAnswer };
+
+// The package checked against its signature and the key: not checked (no
+// key, or the package did not arrive whole), good, or bad (also when the
+// signature could not be read).
+enum class SignatureCheck { NotChecked, Good, Bad };
 
 class Downloader {
 public:
@@ -74,6 +87,8 @@ public:
     // could not be had (then signature_fetch() tells why).
     std::optional<std::string> signature() const;
     SignatureFetch signature_fetch() const;
+    // Final once the finished event has come.
+    SignatureCheck signature_check() const;
 
     class Task;
 

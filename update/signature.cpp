@@ -12,13 +12,13 @@
 
 namespace update {
 
-namespace {
-
 bool sodium_ready()
 {
     static const bool ready = ::sodium_init() >= 0;
     return ready;
 }
+
+namespace {
 
 std::string_view trim(std::string_view text)
 {

@@ -41,6 +41,9 @@ struct TrustAnchor {
 };
 TrustAnchor load_trust_anchor(const std::filesystem::path& key_file);
 
+// libsodium set up once for the process; false when it cannot be.
+bool sodium_ready();
+
 // True only when `signature` is a valid signature of the whole file by `key`.
 bool verify_file(const std::filesystem::path& file, const Signature& signature,
                  const PublicKey& key);

@@ -44,8 +44,10 @@ void UpdateRun::start_download()
     DownloadOptions options = m_engine_options;
     options.url = m_task.download_address;
     options.destination = m_paths.download_file(m_kind).string();
-    if (m_trust.state == TrustAnchor::State::Ready)
+    if (m_trust.state == TrustAnchor::State::Ready) {
         options.signature_url = m_task.download_address + std::string(kSignatureSuffix);
+        options.signature_key = m_trust.key;
+    }
     m_monitoring = true;
     m_downloader.start(std::move(options), [this](const DownloadEvent& event) { on_event(event); });
 }
@@ -67,9 +69,9 @@ void UpdateRun::on_event(const DownloadEvent& event)
 
 bool UpdateRun::signature_verified()
 {
-    const auto bytes = m_downloader.signature();
-    const auto signature = bytes ? parse_signature(*bytes) : std::nullopt;
-    return signature && verify_file(m_paths.download_file(m_kind), *signature, m_trust.key);
+    // The engine checked the package while it arrived; the verdict is final
+    // by the finished event.
+    return m_downloader.signature_check() == SignatureCheck::Good;
 }
 
 void UpdateRun::on_finished(const DownloadEvent& event)
@@ -77,8 +79,6 @@ void UpdateRun::on_finished(const DownloadEvent& event)
     const auto settled = std::chrono::steady_clock::now() + m_settle;
     const bool whole = event.value2 == 1;
     const bool signed_run = m_trust.state == TrustAnchor::State::Ready;
-    // The check runs while the last second's display settles, so it adds no
-    // waiting of its own unless it takes longer than that.
     const SignatureFetch fetched = m_downloader.signature_fetch();
     const bool refused =
         signed_run && (fetched == SignatureFetch::Refused ||

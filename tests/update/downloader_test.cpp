@@ -126,7 +126,7 @@ std::vector<testsupport::LoggedRequest> gets_of(const FileServer& server)
     return gets;
 }
 
-TEST_F(DownloaderTest, FiftyMegabytesArriveIntactOverFiveRanges)
+TEST_F(DownloaderTest, FiftyMegabytesArriveIntactInPiecesThatTileTheFile)
 {
     const std::string body = testsupport::pseudo_random_bytes(50 * 1000 * 1000 + 3);
     FileServer server(body);
@@ -141,9 +141,11 @@ TEST_F(DownloaderTest, FiftyMegabytesArriveIntactOverFiveRanges)
     EXPECT_TRUE(downloaded() == body) << "file differs from what the server sent";
     EXPECT_EQ(downloader.downloaded_bytes(), static_cast<std::int64_t>(body.size()));
 
-    // Five ranged GETs that tile the file exactly, each guarded by the ETag.
+    // One ranged GET per piece; together they tile the file exactly, each
+    // guarded by the ETag.
     const auto gets = gets_of(server);
-    ASSERT_EQ(gets.size(), 5u);
+    ASSERT_EQ(gets.size(), recorder.count(DownloadEventKind::ConnectionEnded));
+    EXPECT_GT(gets.size(), 5u);
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
     for (const auto& get : gets) {
         EXPECT_EQ(get.if_range, "\"v1\"");
@@ -163,8 +165,7 @@ TEST_F(DownloaderTest, FiftyMegabytesArriveIntactOverFiveRanges)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().kind, DownloadEventKind::Started);
     EXPECT_EQ(events.front().value1, static_cast<std::int64_t>(body.size()));
-    EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionStarted), 5u);
-    EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionEnded), 5u);
+    EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionStarted), gets.size());
 }
 
 TEST_F(DownloaderTest, FiveConnectionsRunAtOnceAndTheCounterResetsOnRead)
@@ -287,13 +288,13 @@ TEST_F(DownloaderTest, RangeThatBreaksOffResumesWhereItStoppedAndCompletes)
 {
     const std::string body = testsupport::pseudo_random_bytes(2 * 1000 * 1000 + 7, 5);
     FileServerOptions options;
-    options.cut_once_at = 1000003; // inside the third of five ranges
+    options.cut_once_at = 1000003; // inside one of the pieces
     FileServer server(body, options);
     Recorder recorder;
     ASSERT_TRUE(fetch_whole_file(server, body, recorder));
     EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionFailed), 1u);
     const auto gets = gets_of(server);
-    ASSERT_EQ(gets.size(), 6u);
+    ASSERT_EQ(gets.size(), recorder.count(DownloadEventKind::ConnectionEnded) + 1);
     // One more request asks for exactly the rest of the broken range.
     const auto resumed = std::find_if(gets.begin(), gets.end(), [](const auto& get) {
         return range_of(get).first == 1000003;

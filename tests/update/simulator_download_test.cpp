@@ -66,7 +66,7 @@ protected:
     testsupport::TempDir m_dir;
 };
 
-TEST_F(SimulatorDownloadTest, FiftyMegabytesArriveIntactOverFiveRangeRequests)
+TEST_F(SimulatorDownloadTest, FiftyMegabytesArriveIntactOverRangeRequestsThatTileTheFile)
 {
     const std::string target = "/blob/50000000-9.zip";
     const auto finished = fetch(target);
@@ -93,7 +93,7 @@ TEST_F(SimulatorDownloadTest, FiftyMegabytesArriveIntactOverFiveRangeRequests)
         ranges[first] = last;
     }
     EXPECT_EQ(heads, 1u);
-    ASSERT_EQ(ranges.size(), 5u);
+    EXPECT_GT(ranges.size(), 5u); // pieces taken in turn by up to five connections
     long long next = 0;
     for (const auto& [first, last] : ranges) {
         EXPECT_EQ(first, next);

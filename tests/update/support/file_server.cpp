@@ -177,14 +177,29 @@ void FileServer::serve(int fd)
     const int now_serving = ++m_concurrent;
     for (int seen = m_max_concurrent.load(); seen < now_serving;)
         m_max_concurrent.compare_exchange_weak(seen, now_serving);
-    std::string request;
+    ++m_accepted;
+    std::string received;
+    for (bool first = true; answer(fd, received, first); first = false) {
+    }
+    finish(fd);
+}
+
+bool FileServer::answer(int fd, std::string& received, bool first)
+{
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    while (received.find("\r\n\r\n") == std::string::npos && received.size() < 65536) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
-        request.append(buffer, static_cast<std::size_t>(n));
+        received.append(buffer, static_cast<std::size_t>(n));
     }
+    // A kept connection that the client closes ends here.
+    const std::size_t end = received.find("\r\n\r\n");
+    if (!first && end == std::string::npos)
+        return false;
+    const std::string request =
+        received.substr(0, end == std::string::npos ? std::string::npos : end + 4);
+    received.erase(0, request.size());
     LoggedRequest logged;
     const std::size_t line_end = request.find("\r\n");
     const std::string first_line = request.substr(0, line_end);
@@ -213,32 +228,30 @@ void FileServer::serve(int fd)
         m_log.push_back(logged);
     }
 
+    const std::string closing = m_options.keep_alive ? "" : "Connection: close\r\n";
     if (logged.path.ends_with(".sig")) {
         const std::string reply =
             m_options.signature
                 ? "HTTP/1.1 200 OK\r\nContent-Length: " +
-                      std::to_string(m_options.signature->size()) +
-                      "\r\nConnection: close\r\n\r\n" + *m_options.signature
-                : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
-                              "Connection: close\r\n\r\n");
-        send_all(fd, reply.data(), reply.size());
-        finish(fd);
-        return;
+                      std::to_string(m_options.signature->size()) + "\r\n" + closing + "\r\n" +
+                      *m_options.signature
+                : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n" + closing + "\r\n";
+        return send_all(fd, reply.data(), reply.size()) && m_options.keep_alive;
     }
     const std::int64_t size = static_cast<std::int64_t>(m_body.size());
     const std::int64_t announced = size + m_options.extra_length;
     const std::int64_t available = m_options.cut_at >= 0 ? std::min(size, m_options.cut_at) : size;
-    const std::string etag = logged.method == "GET" && !m_options.etag_after_head.empty()
-                                 ? m_options.etag_after_head
-                                 : m_options.etag;
+    const bool changed = logged.method == "GET" && !m_options.etag_after_head.empty() &&
+                         m_gets++ >= m_options.etag_after_gets;
+    const std::string etag = changed ? m_options.etag_after_head : m_options.etag;
     std::string head;
     std::int64_t from = 0;
-    std::int64_t to = 0; // exclusive
+    std::int64_t to = 0;       // exclusive
+    std::int64_t promised = 0; // exclusive end of what the head announces
     bool chunked = false;
     const std::string common =
         (etag.empty() ? "" : "ETag: " + etag + "\r\n") +
-        std::string(m_options.honour_ranges ? "Accept-Ranges: bytes\r\n" : "") +
-        "Connection: close\r\n";
+        std::string(m_options.honour_ranges ? "Accept-Ranges: bytes\r\n" : "");
 
     std::optional<std::pair<std::int64_t, std::int64_t>> range;
     if (m_options.honour_ranges && logged.range.starts_with("bytes=") &&
@@ -252,35 +265,44 @@ void FileServer::serve(int fd)
             range = {{*first, std::min(*last, announced - 1)}};
     }
 
+    bool ends_by_close = false; // the body's end is the closed connection
     if (logged.method == "HEAD" && !m_options.head_allowed) {
-        head = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        head = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n";
     } else if (logged.method != "GET" && logged.method != "HEAD") {
-        head = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        head = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n";
     } else if (range && range->first >= announced) {
         head = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-               std::to_string(announced) + "\r\nContent-Length: 0\r\n" + common + "\r\n";
+               std::to_string(announced) + "\r\nContent-Length: 0\r\n" + common;
     } else if (range) {
         head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
                std::to_string(range->first + m_options.range_shift) + "-" +
                std::to_string(range->second + m_options.range_shift) + "/" +
                std::to_string(announced) +
                "\r\nContent-Length: " + std::to_string(range->second - range->first + 1) + "\r\n" +
-               common + "\r\n";
+               common;
         from = range->first;
         to = std::min(range->second + 1, available);
+        promised = range->second + 1;
     } else {
         chunked = !m_options.send_length && m_options.chunked;
+        ends_by_close = !m_options.send_length && !chunked;
         head =
             "HTTP/1.1 200 OK\r\n" + common +
             (m_options.send_length ? "Content-Length: " + std::to_string(announced) + "\r\n" : "") +
-            (chunked ? "Transfer-Encoding: chunked\r\n" : "") + "\r\n";
+            (chunked ? "Transfer-Encoding: chunked\r\n" : "");
         to = available;
+        promised = m_options.send_length ? announced : size;
     }
 
     // The first GET whose part reaches the cut stops there; later ones are whole.
     if (logged.method == "GET" && m_options.cut_once_at >= from && m_options.cut_once_at < to &&
         !m_cut_done.exchange(true))
         to = std::min(to, m_options.cut_once_at);
+    // A reply cut short, or one whose end is the close, ends the connection
+    // even when it is kept otherwise.
+    const bool keep = m_options.keep_alive && !ends_by_close &&
+                      (logged.method != "GET" || to >= promised);
+    head += (keep ? "" : "Connection: close\r\n") + std::string("\r\n");
     bool sent = send_all(fd, head.data(), head.size());
     if (logged.method == "GET" && sent && to > from) {
         Pacer pacer(m_options.bytes_per_second, m_stopping);
@@ -298,12 +320,12 @@ void FileServer::serve(int fd)
             if (sent && to == size)
                 send_all(fd, "0\r\n\r\n", 5);
         } else {
-            pacer.send(fd, m_body.data() + from, static_cast<std::size_t>(to - from));
+            sent = pacer.send(fd, m_body.data() + from, static_cast<std::size_t>(to - from));
         }
     } else if (logged.method == "GET" && sent && chunked && to == size) {
-        send_all(fd, "0\r\n\r\n", 5);
+        sent = send_all(fd, "0\r\n\r\n", 5);
     }
-    finish(fd);
+    return sent && keep;
 }
 
 void FileServer::finish(int fd)

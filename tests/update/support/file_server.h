@@ -5,6 +5,7 @@
 // body short (always, or once), announce more bytes than it has, answer a
 // range with the wrong Content-Range, change the file after the HEAD, or pace
 // each connection. Paths ending in ".sig" get the signature, when it has one.
+// Each reply closes its connection unless the server is told to keep them.
 
 #include <atomic>
 #include <cstdint>
@@ -28,9 +29,11 @@ struct FileServerOptions {
     std::int64_t extra_length = 0;     // announce this many bytes more than exist
     std::string etag = "\"v1\"";       // empty: none
     std::string etag_after_head;       // not empty: GETs see this ETag (the file changed)
+    int etag_after_gets = 0;           // ... once this many GETs have seen the old one
     bool if_range_ignored = false;     // ranges are served whatever If-Range says
     std::optional<std::string> signature; // served for "*.sig"; none: 404
     std::int64_t bytes_per_second = 0; // per connection; 0: as fast as possible
+    bool keep_alive = false;           // more requests on a connection after a whole reply
 };
 
 struct LoggedRequest {
@@ -53,10 +56,14 @@ public:
     std::vector<LoggedRequest> requests() const;
     // The most connections that were being served at the same time.
     int max_concurrent() const { return m_max_concurrent.load(); }
+    // Connections accepted so far.
+    int connections() const { return m_accepted.load(); }
 
 private:
     void accept_loop();
     void serve(int fd);
+    // One request of the connection answered; false when it is to be closed.
+    bool answer(int fd, std::string& received, bool first);
     void finish(int fd);
 
     std::string m_body;
@@ -66,7 +73,9 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_concurrent{0};
     std::atomic<int> m_max_concurrent{0};
+    std::atomic<int> m_accepted{0};
     std::atomic<bool> m_cut_done{false};
+    std::atomic<int> m_gets{0};
     mutable std::mutex m_mutex;
     std::vector<LoggedRequest> m_log;
     std::vector<int> m_open_fds;

@@ -3,7 +3,9 @@
 //   update_file_server SIZE [BYTES_PER_SECOND_PER_CONNECTION] [OUT_FILE] [SECRET_KEY]
 // OUT_FILE, when given (and not "-"), receives the same bytes for checksums;
 // with SECRET_KEY (a varnel-sign key file) the bytes are signed and the
-// signature served at any path ending in ".sig".
+// signature served at any path ending in ".sig". With UPDATE_SERVER_KEEP_ALIVE=1
+// in the environment connections stay open between replies, as most servers
+// keep them; otherwise each reply closes its connection.
 #include "update/signature.h"
 #include "update/support/file_server.h"
 
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     testsupport::FileServerOptions options;
     if (argc >= 3)
         options.bytes_per_second = std::strtoll(argv[2], nullptr, 10);
+    const char* keep_alive = std::getenv("UPDATE_SERVER_KEEP_ALIVE");
+    options.keep_alive = keep_alive && std::string(keep_alive) == "1";
     std::string body = testsupport::pseudo_random_bytes(size);
     if (argc >= 4 && std::string(argv[3]) != "-") {
         std::FILE* out = std::fopen(argv[3], "wb");
