@@ -132,6 +132,11 @@ public:
         std::lock_guard lock(m_signature_mutex);
         return m_signature_check;
     }
+    std::optional<Clock::time_point> transfer_ended() const
+    {
+        std::lock_guard lock(m_signature_mutex);
+        return m_transfer_ended;
+    }
 
     std::size_t on_header(EngineTransfer& t, std::string_view line);
     std::size_t on_body(EngineTransfer& t, const char* data, std::size_t size);
@@ -196,6 +201,7 @@ private:
     std::optional<std::string> m_signature;
     SignatureFetch m_signature_fetch = SignatureFetch::NotAsked;
     SignatureCheck m_signature_check = SignatureCheck::NotChecked;
+    std::optional<Clock::time_point> m_transfer_ended;
     // The check while the package arrives; the follower is guarded by
     // m_multi_mutex, so that cancel() can stop it.
     std::unique_ptr<SignatureStream> m_stream;
@@ -320,6 +326,10 @@ void Downloader::Task::transfer()
         }
     }
     drop_transfers();
+    {
+        std::lock_guard lock(m_signature_mutex);
+        m_transfer_ended = Clock::now();
+    }
     const bool whole =
         outcome == Outcome::Complete && m_total >= 0 && m_downloaded.load() == m_total;
     settle_check(whole);
@@ -821,6 +831,11 @@ SignatureFetch Downloader::signature_fetch() const
 SignatureCheck Downloader::signature_check() const
 {
     return m_task ? m_task->signature_check() : SignatureCheck::NotChecked;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Downloader::transfer_ended() const
+{
+    return m_task ? m_task->transfer_ended() : std::nullopt;
 }
 
 bool Downloader::running() const

@@ -13,6 +13,7 @@
 #include "update/signature.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,9 @@ public:
     SignatureFetch signature_fetch() const;
     // Final once the finished event has come.
     SignatureCheck signature_check() const;
+    // When the last transfer ended, before the check's tail was waited for;
+    // nothing while the transfers run.
+    std::optional<std::chrono::steady_clock::time_point> transfer_ended() const;
 
     class Task;
 

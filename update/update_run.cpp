@@ -76,7 +76,10 @@ bool UpdateRun::signature_verified()
 
 void UpdateRun::on_finished(const DownloadEvent& event)
 {
-    const auto settled = std::chrono::steady_clock::now() + m_settle;
+    // The wait runs from the last byte, so a check that trails the transfer
+    // (a link faster than the hash) spends the wait instead of adding to it.
+    const auto settled =
+        m_downloader.transfer_ended().value_or(std::chrono::steady_clock::now()) + m_settle;
     const bool whole = event.value2 == 1;
     const bool signed_run = m_trust.state == TrustAnchor::State::Ready;
     const SignatureFetch fetched = m_downloader.signature_fetch();

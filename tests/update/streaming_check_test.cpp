@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -27,6 +28,10 @@ struct Seen {
     std::vector<DownloadEvent> events;
     std::optional<DownloadEvent> finished;
     SignatureCheck check_at_finish = SignatureCheck::NotChecked;
+    // When the transfers ended, as the engine told it at the finished event,
+    // and when that event came.
+    std::optional<std::chrono::steady_clock::time_point> transfer_ended;
+    std::chrono::steady_clock::time_point finished_at{};
 };
 
 class StreamingCheckTest : public ::testing::Test {
@@ -58,6 +63,8 @@ protected:
             if (event.kind == DownloadEventKind::Finished) {
                 seen.finished = event;
                 seen.check_at_finish = downloader.signature_check();
+                seen.transfer_ended = downloader.transfer_ended();
+                seen.finished_at = std::chrono::steady_clock::now();
                 done.notify_all();
             }
         });
@@ -180,6 +187,10 @@ TEST_F(StreamingCheckTest, VerdictIsReadyWithTheFinishedEvent)
         ASSERT_TRUE(seen.finished);
         EXPECT_EQ(seen.finished->value2 == 1, c.whole);
         EXPECT_EQ(seen.check_at_finish, c.check);
+        // The updater's settle wait counts from here, so the check's tail
+        // falls inside it.
+        ASSERT_TRUE(seen.transfer_ended.has_value());
+        EXPECT_LE(*seen.transfer_ended, seen.finished_at);
         if (c.whole) {
             EXPECT_TRUE(testsupport::read_file(m_dir.path() / "Temp.zip") == c.served);
         }
