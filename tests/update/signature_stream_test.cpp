@@ -24,7 +24,8 @@ struct Case {
 Bytes random_bytes(std::size_t size)
 {
     Bytes bytes(size);
-    randombytes_buf(bytes.data(), bytes.size());
+    if (!bytes.empty()) // an empty vector's data() may be null, which libsodium must not get
+        randombytes_buf(bytes.data(), bytes.size());
     return bytes;
 }
 
