@@ -53,9 +53,14 @@ QString movie(const char* path)
 
 QIcon application_icon()
 {
+    // Read like the other artwork rather than through QIcon::addFile, whose
+    // format search loads every image plugin.
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/art/icon/%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage picture = read_picture(QStringLiteral(":/art/icon/%1.png").arg(size), 1.0);
+        if (picture.size() == QSize(size, size))
+            icon.addPixmap(QPixmap::fromImage(picture));
+    }
     return icon;
 }
 

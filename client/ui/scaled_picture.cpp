@@ -5,6 +5,26 @@
 #include <QImageReader>
 
 namespace ui {
+namespace {
+
+// A reader left to find the format itself loads every image plugin to ask
+// each whether it knows the file, for every picture. The artwork is PNG:
+// naming the format reads it with the built-in decoder alone, and any file
+// that does not read that way still gets the full search.
+QImage read_file(const QString& file)
+{
+    if (file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader png(file, QByteArrayLiteral("png"));
+        png.setAutoDetectImageFormat(false);
+        QImage picture = png.read();
+        if (!picture.isNull())
+            return picture;
+    }
+    QImageReader reader(file);
+    return reader.read();
+}
+
+}  // namespace
 
 QString twin_2x_path(const QString& file)
 {
@@ -33,15 +53,13 @@ QImage read_picture(const QString& file, qreal ratio)
 {
     const QString chosen = picture_file(file, ratio);
     if (chosen != file) {
-        QImageReader reader(chosen);
-        QImage twin = reader.read();
+        QImage twin = read_file(chosen);
         if (!twin.isNull()) {
             twin.setDevicePixelRatio(2.0);
             return twin;
         }
     }
-    QImageReader reader(file);
-    QImage picture = reader.read();
+    QImage picture = read_file(file);
     // Qt reads a name ending in "@Nx" as a picture of ratio N; a 1x file is 1x.
     if (!picture.isNull())
         picture.setDevicePixelRatio(1.0);

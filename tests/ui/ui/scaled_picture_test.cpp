@@ -95,6 +95,47 @@ TEST(ScaledPicture, TwinIsReadAboveOneOnlyWhenBothFilesAreThere)
     }
 }
 
+// PNG names are read with the PNG decoder alone; a file whose name and
+// contents disagree must still read as it always did.
+TEST(ScaledPicture, PictureIsReadWhateverItsNameClaims)
+{
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.str());
+    const QColor colour(40, 160, 40);
+    const struct {
+        const char* name;
+        const char* format;
+    } cases[] = {
+        {"/png.png", "PNG"},
+        {"/upper.PNG", "PNG"},
+        {"/jpeg-named.png", "JPG"},
+        {"/bmp-named.png", "BMP"},
+        {"/png-named.jpg", "PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder + QString::fromLatin1(c.name);
+        ASSERT_TRUE(solid({24, 16}, colour).save(file, c.format));
+        for (qreal ratio : {1.0, 2.0}) {
+            const QImage picture = ui::read_picture(file, ratio);
+            EXPECT_EQ(picture.size(), QSize(24, 16));
+            EXPECT_EQ(picture.devicePixelRatio(), 1.0);
+            // JPEG is lossy.
+            EXPECT_NEAR(picture.pixelColor(4, 4).green(), colour.green(), 3);
+        }
+        const QImage twin = solid({48, 32}, colour);
+        ASSERT_TRUE(twin.save(ui::twin_2x_path(file), c.format));
+        EXPECT_EQ(ui::read_picture(file, 2.0).devicePixelRatio(), 2.0);
+        EXPECT_EQ(ui::layout_size(ui::read_picture(file, 2.0)), QSize(24, 16));
+    }
+    const QString broken = folder + QStringLiteral("/broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    EXPECT_TRUE(ui::read_picture(broken, 1.0).isNull());
+}
+
 // generate.py renders every picture twice; a missing or mis-sized twin would
 // show blurred (or not at all) at 200 %.
 TEST(ScaledPicture, EveryResourcePictureHasATwinOfTwiceItsSize)
