@@ -16,6 +16,7 @@
 #include "client/ui/picture_box.h"
 #include "client/ui/scaled_picture.h"
 #include "client/ui/seams.h"
+#include "client/ui/tab_stack.h"
 #include "client/workspaces/ui/content_page.h"
 #include "client/workspaces/ui/mobile_page.h"
 #include "client/workspaces/ui/order_page.h"
@@ -170,18 +171,19 @@ void MainWindow::build_page_area()
     m_pages->setGeometry(0, 111, kWidth, 465);
     m_pages->tabBar()->hide();
 
-    auto* checkup = new checkup::CheckupPage(m_context);
+    QWidget* stack = ui::tab_stack(m_pages);
+    auto* checkup = new checkup::CheckupPage(m_context, stack);
     auto* panel = new account::AccountPanel(m_context, checkup);
     panel->move(650, 0);
     m_page_list = {checkup,
-                   new workspaces::ContentPage(m_context),
-                   new workspaces::MobilePage(m_context),
-                   new workspaces::StatisticsPage(m_context),
-                   new workspaces::OrderPage(m_context),
-                   new ranking::RankingPage(m_context),
-                   new workspaces::PublishingPage(m_context),
-                   new workspaces::RegionalPage(m_context),
-                   new workspaces::WechatPage(m_context)};
+                   new workspaces::ContentPage(m_context, stack),
+                   new workspaces::MobilePage(m_context, stack),
+                   new workspaces::StatisticsPage(m_context, stack),
+                   new workspaces::OrderPage(m_context, stack),
+                   new ranking::RankingPage(m_context, stack),
+                   new workspaces::PublishingPage(m_context, stack),
+                   new workspaces::RegionalPage(m_context, stack),
+                   new workspaces::WechatPage(m_context, stack)};
     for (const FeatureEntry& entry : feature_table())
         m_pages->addTab(m_page_list[entry.page], name(entry.caption));
     for (ui::FeaturePage* page : m_page_list)
