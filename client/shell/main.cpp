@@ -1,5 +1,6 @@
 // varnel: the desktop client.
 #include "client/shell/application.h"
+#include "client/shell/window_artwork.h"
 #include "client/ui/artwork.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     // The embedded browsers share one graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The first pictures decode on the other processor while the window is built.
+    shell::preload_window_artwork();
     QApplication::setApplicationName(QStringLiteral("varnel"));
     // Ties the windows to varnel.desktop, whose icon the task bar shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("varnel"));

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <vector>
+
 namespace ui::art {
 
 // Feature row
@@ -101,6 +103,11 @@ QByteArray bytes(const char* path);
 QImage image(const char* path);
 QImage image(const char* path, qreal ratio);
 QPixmap pixmap(const char* path);
+// Starts decoding `paths` for the display's ratio on a thread of its own, in
+// that order, so that image() and pixmap() find them decoded (or wait for the
+// one under way) instead of decoding them on the caller's thread. Call from
+// the GUI thread once the application object exists.
+void preload(std::vector<const char*> paths);
 // The file an animation is read from for the display's ratio (QMovie reads a
 // "@2x" name at ratio 2 by itself).
 QString movie(const char* path);
