@@ -4,9 +4,7 @@
 
 namespace update {
 
-namespace {
-
-std::string_view trim(std::string_view text)
+std::string_view trim_header_value(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -18,13 +16,15 @@ std::string_view trim(std::string_view text)
 
 std::optional<std::int64_t> parse_count(std::string_view text)
 {
-    text = trim(text);
+    text = trim_header_value(text);
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < 0)
         return std::nullopt;
     return value;
 }
+
+namespace {
 
 bool is_bytes_unit(std::string_view text)
 {
@@ -45,7 +45,7 @@ bool is_bytes_unit(std::string_view text)
 
 std::optional<ContentRange> parse_content_range(std::string_view text)
 {
-    text = trim(text);
+    text = trim_header_value(text);
     if (!is_bytes_unit(text))
         return std::nullopt;
     text.remove_prefix(6);
@@ -60,7 +60,7 @@ std::optional<ContentRange> parse_content_range(std::string_view text)
     ContentRange range;
     range.first = *first;
     range.last = *last;
-    const std::string_view total = trim(text.substr(slash + 1));
+    const std::string_view total = trim_header_value(text.substr(slash + 1));
     if (total != "*") {
         const auto parsed = parse_count(total);
         if (!parsed)

@@ -1,12 +1,19 @@
 #pragma once
-// The Content-Range value of a ranged reply, and the check that a reply
-// carries exactly the bytes a connection asked for.
+// Reading the values of a reply's header lines: counts, the Content-Range of
+// a ranged reply, and the check that a reply carries exactly the bytes a
+// connection asked for.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace update {
+
+// A value without the blanks around it (and a line's CR/LF at its end).
+std::string_view trim_header_value(std::string_view text);
+
+// A plain decimal count, blanks around it allowed; nothing for anything else.
+std::optional<std::int64_t> parse_count(std::string_view text);
 
 struct ContentRange {
     std::int64_t first = -1;

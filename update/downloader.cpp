@@ -34,16 +34,6 @@ void init_curl_once()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string lower_ascii(std::string_view text)
 {
     std::string out(text);
@@ -51,16 +41,6 @@ std::string lower_ascii(std::string_view text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-std::optional<std::int64_t> parse_count(std::string_view text)
-{
-    text = trim(text);
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
 }
 
 // Addresses are passed on as the client wrote them, spaces and Chinese
@@ -545,7 +525,7 @@ Downloader::Task::Probe Downloader::Task::probe()
     probed.ok = result == CURLE_OK && t.reply.status >= 200 && t.reply.status < 300 &&
                 t.reply.status != 206 && t.reply.content_length >= 0;
     probed.length = t.reply.content_length;
-    probed.ranges_refused = lower_ascii(trim(t.reply.accept_ranges)) == "none";
+    probed.ranges_refused = lower_ascii(trim_header_value(t.reply.accept_ranges)) == "none";
     // If-Range takes strong validators only.
     if (!t.reply.etag.empty() && !t.reply.etag.starts_with("W/"))
         probed.etag = t.reply.etag;
@@ -721,8 +701,8 @@ std::size_t Downloader::Task::on_header(EngineTransfer& t, std::string_view line
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return line.size();
-    const std::string name = lower_ascii(trim(line.substr(0, colon)));
-    const std::string_view value = trim(line.substr(colon + 1));
+    const std::string name = lower_ascii(trim_header_value(line.substr(0, colon)));
+    const std::string_view value = trim_header_value(line.substr(colon + 1));
     if (name == "content-length")
         t.reply.content_length = parse_count(value).value_or(-1);
     else if (name == "content-range")
