@@ -3,8 +3,8 @@
 // Recording one keyword's look-ups, and reading one keyword's whole history
 // for the trend chart (10 002 checks at either size): the read at 1 M must
 // stay within 2x of the read at 10 k, which only an index gives.
-#include "client/history/history_recorder.h"
-#include "client/history/history_store.h"
+#include "client/ranking/history/history_recorder.h"
+#include "client/ranking/history/history_store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "client/cli/rank_report.h"
 
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 #include "client/ranking/rank_reading.h"
 #include "client/ranking/rank_text.h"
 

@@ -1,7 +1,7 @@
 // varnel-rank end to end: the real program against varnel-sim, signing in,
 // asking the three engines, recording in the rank history, its output and
 // its exit status.
-#include "client/history/history_store.h"
+#include "client/ranking/history/history_store.h"
 #include "client/settings/config_file.h"
 #include "client/settings/credentials.h"
 

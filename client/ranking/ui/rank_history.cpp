@@ -1,9 +1,9 @@
 #include "client/ranking/ui/rank_history.h"
 
 #include "client/account/account_session.h"
-#include "client/history/history_recorder.h"
-#include "client/history/history_store.h"
-#include "client/history/trend.h"
+#include "client/ranking/history/history_recorder.h"
+#include "client/ranking/history/history_store.h"
+#include "client/ranking/history/trend.h"
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 #include "client/web/text.h"

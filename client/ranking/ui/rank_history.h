@@ -5,7 +5,7 @@
 // once: a file moved aside in a message box, a failed write in the results
 // list's tooltip.
 
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 #include "client/ranking/engine_id.h"
 
 #include <QObject>

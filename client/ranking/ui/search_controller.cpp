@@ -1,7 +1,7 @@
 #include "client/ranking/ui/search_controller.h"
 
 #include "client/account/account_session.h"
-#include "client/history/history_recorder.h"
+#include "client/ranking/history/history_recorder.h"
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_search.h"
 #include "client/ranking/ui/posting_search_sink.h"

@@ -3,7 +3,7 @@
 // position axis upside down (1 at the top) and zoomed to the places seen;
 // a check without a position (a failure, not in the top 100) leaves a gap.
 
-#include "client/history/trend.h"
+#include "client/ranking/history/trend.h"
 
 #include <QColor>
 

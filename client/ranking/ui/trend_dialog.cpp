@@ -1,6 +1,6 @@
 #include "client/ranking/ui/trend_dialog.h"
 
-#include "client/history/history_export.h"
+#include "client/ranking/history/history_export.h"
 #include "client/ranking/ui/trend_chart.h"
 #include "client/ui/artwork.h"
 #include "client/ui/seams.h"

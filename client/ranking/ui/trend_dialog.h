@@ -3,7 +3,7 @@
 // best and last change, the table of every check (newest first), and its
 // export to a workbook.
 
-#include "client/history/trend.h"
+#include "client/ranking/history/trend.h"
 
 #include <QDialog>
 #include <QString>

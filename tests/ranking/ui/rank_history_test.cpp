@@ -2,7 +2,7 @@
 // menu's own, the trend dialog and its export, the rank cells' tooltips,
 // and history problems that never get in the search's way.
 #include "client/account/account_session.h"
-#include "client/history/history_store.h"
+#include "client/ranking/history/history_store.h"
 #include "client/ranking/ui/ranking_page.h"
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"

@@ -4,7 +4,7 @@
 // varnel-rank may write at the same time and readers never wait for a
 // writer. One HistoryStore is one connection: give each thread its own.
 
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "client/history/sqlite_db.h"
+#include "client/ranking/history/sqlite_db.h"
 
 #include <sqlite3.h>
 

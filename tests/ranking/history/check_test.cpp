@@ -1,5 +1,5 @@
 // The row a look-up gives, and the times it is shown with.
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 
 #include <gtest/gtest.h>
 

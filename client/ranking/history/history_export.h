@@ -2,7 +2,7 @@
 // A keyword's checks as an Excel workbook, written like the results export:
 // whole or not at all.
 
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 #include "client/ranking/workbook_file.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // Recording a search job's look-ups: grouped by keyword, from several
 // threads, and a store that cannot be written reported once.
-#include "client/history/history_recorder.h"
-#include "client/history/history_store.h"
+#include "client/ranking/history/history_recorder.h"
+#include "client/ranking/history/history_store.h"
 
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "client/history/trend.h"
+#include "client/ranking/history/trend.h"
 
 #include <algorithm>
 

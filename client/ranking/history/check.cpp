@@ -1,4 +1,4 @@
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 
 #include "client/web/text.h"
 

@@ -1,4 +1,4 @@
-#include "client/history/history_export.h"
+#include "client/ranking/history/history_export.h"
 
 namespace history {
 

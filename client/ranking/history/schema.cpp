@@ -1,4 +1,4 @@
-#include "client/history/schema.h"
+#include "client/ranking/history/schema.h"
 
 namespace history {
 

@@ -1,7 +1,7 @@
-#include "client/history/history_store.h"
+#include "client/ranking/history/history_store.h"
 
-#include "client/history/schema.h"
-#include "client/history/sqlite_db.h"
+#include "client/ranking/history/schema.h"
+#include "client/ranking/history/sqlite_db.h"
 
 #include <sqlite3.h>
 

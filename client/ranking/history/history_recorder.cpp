@@ -1,6 +1,6 @@
-#include "client/history/history_recorder.h"
+#include "client/ranking/history/history_recorder.h"
 
-#include "client/history/history_store.h"
+#include "client/ranking/history/history_store.h"
 
 namespace history {
 

@@ -1,6 +1,6 @@
 // What a keyword's history says: changes in words, best positions, the last
 // change, the runs a chart draws and the range of its axis.
-#include "client/history/trend.h"
+#include "client/ranking/history/trend.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and when it was first reached, the last change, and the words for a
 // change ("上升3位，上次：第11个").
 
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // The rank history file: a fresh store, checks read back, damaged and
 // foreign files moved aside, a later version left alone, two writers.
-#include "client/history/history_store.h"
-#include "client/history/schema.h"
+#include "client/ranking/history/history_store.h"
+#include "client/ranking/history/schema.h"
 
 #include "support/files.h"
 #include "support/temp_dir.h"

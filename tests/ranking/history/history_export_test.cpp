@@ -1,5 +1,5 @@
 // A keyword's checks written as a workbook and read back.
-#include "client/history/history_export.h"
+#include "client/ranking/history/history_export.h"
 
 #include "support/temp_dir.h"
 #include "support/xlsx_sheet.h"

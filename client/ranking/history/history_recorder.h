@@ -8,7 +8,7 @@
 // Writing never stops the search: a failure (full disk, a folder that may
 // not be written) is reported once and the job goes on.
 
-#include "client/history/check.h"
+#include "client/ranking/history/check.h"
 #include "client/ranking/lookup.h"
 
 #include <functional>
