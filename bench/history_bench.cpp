@@ -54,7 +54,8 @@ public:
         if (found != m_files.end())
             return found->second;
         const std::string path = (m_dir / ("history-" + std::to_string(rows) + ".sqlite")).string();
-        const int keywords = std::max(1, static_cast<int>(std::llround(static_cast<double>(rows) / (3 * kDays))));
+        const int keywords =
+            std::max(1, static_cast<int>(std::llround(static_cast<double>(rows) / (3 * kDays))));
         history::OpenedStore opened = history::HistoryStore::open(path);
         if (!opened.store)
             return {};
@@ -66,12 +67,15 @@ public:
                 for (const Engine engine : ranking::kEngines) {
                     const int place = 1 + (day * 7 + k * 13 + static_cast<int>(engine) * 5) % 40;
                     const std::string rank = engine == Engine::So360
-                                                 ? "第" + std::to_string((place - 1) / 10 + 1) + "页第" +
+                                                 ? "第" + std::to_string((place - 1) / 10 + 1) +
+                                                       "页第" +
                                                        std::to_string((place - 1) % 10 + 1) + "个"
                                                  : "第" + std::to_string(place) + "个";
-                    batch.push_back(*history::check_of({keyword_name(k), engine,
-                                                        {rank, "http://www.qinghe.cn/product/" + std::to_string(k)}},
-                                                       kUser, kSite, kFirstDay + day * kDayMs + k));
+                    batch.push_back(*history::check_of(
+                        {keyword_name(k),
+                         engine,
+                         {rank, "http://www.qinghe.cn/product/" + std::to_string(k)}},
+                        kUser, kSite, kFirstDay + day * kDayMs + k));
                 }
             }
             if (!opened.store->add(batch))
@@ -102,7 +106,8 @@ void BM_ReadKeywordHistory(benchmark::State& state)
     }
     std::size_t checks = 0;
     for (auto _ : state) {
-        const std::vector<history::Check> read = opened.store->keyword_history(kUser, kSite, keyword_name(0));
+        const std::vector<history::Check> read =
+            opened.store->keyword_history(kUser, kSite, keyword_name(0));
         checks = read.size();
         benchmark::DoNotOptimize(read.data());
     }
@@ -122,7 +127,8 @@ void BM_LastResultBefore(benchmark::State& state)
     }
     const std::int64_t now = kFirstDay + kDays * kDayMs;
     for (auto _ : state) {
-        auto found = opened.store->last_result_before(kUser, kSite, keyword_name(0), Engine::So360, now);
+        auto found =
+            opened.store->last_result_before(kUser, kSite, keyword_name(0), Engine::So360, now);
         benchmark::DoNotOptimize(found);
     }
 }

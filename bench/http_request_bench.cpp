@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -184,7 +184,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.times;
     if (t.count("BM_http_request") && t.count("BM_curl_process_per_request"))
-        std::printf("\n%d GETs: curl process per request / http_request = %.2fx\n", requests_per_run,
+        std::printf("\n%d GETs: curl process per request / http_request = %.2fx\n",
+                    requests_per_run,
                     t.at("BM_curl_process_per_request") / t.at("BM_http_request"));
     if (t.count("BM_http_request") && t.count("BM_curl_one_process"))
         std::printf("%d GETs: curl one reusing process / http_request = %.2fx\n", requests_per_run,

@@ -33,7 +33,8 @@ std::string filler(std::size_t n)
 template <typename Block>
 std::string page_of(Block block)
 {
-    std::string page = "<!DOCTYPE html><html><head><script>" + filler(60'000) + "</script></head><body>";
+    std::string page =
+        "<!DOCTYPE html><html><head><script>" + filler(60'000) + "</script></head><body>";
     for (int i = 1; page.size() < kPageSize; ++i)
         page += block(i);
     page += "</body></html>";
@@ -45,9 +46,11 @@ const std::string& baidu_page()
     static const std::string page = page_of([](int i) {
         return R"(<div class="result c-container " id=")" + std::to_string(i) +
                R"(" srcid="1599" tpl="se_com_default"><h3 class="t"><a href="http://www.baidu.com/link?url=)" +
-               std::to_string(i * 7919) + R"(">Result</a></h3><div class="c-abstract">)" + filler(18'000) +
-               R"(</div><div class="f13"><span class="g">www.site)" + std::to_string(i) +
-               ".com/page.html&nbsp;2016-05-07&nbsp;</span><div class=\"c-tools\"></div></div></div>\n";
+               std::to_string(i * 7919) + R"(">Result</a></h3><div class="c-abstract">)" +
+               filler(18'000) + R"(</div><div class="f13"><span class="g">www.site)" +
+               std::to_string(i) +
+               ".com/page.html&nbsp;2016-05-07&nbsp;</span><div "
+               "class=\"c-tools\"></div></div></div>\n";
     });
     return page;
 }
@@ -55,9 +58,10 @@ const std::string& baidu_page()
 const std::string& so360_page()
 {
     static const std::string page = page_of([](int i) {
-        return R"(<li class="res-list"><h3 class="res-title "><a href="http://www.site)" + std::to_string(i) +
-               R"(.com/page.html" data-res='{"mdurl":"x","pos":)" + std::to_string(i) +
-               R"(,"m":"1"}'>Result</a></h3><p class="res-desc">)" + filler(18'000) + "</p></li>\n";
+        return R"(<li class="res-list"><h3 class="res-title "><a href="http://www.site)" +
+               std::to_string(i) + R"(.com/page.html" data-res='{"mdurl":"x","pos":)" +
+               std::to_string(i) + R"(,"m":"1"}'>Result</a></h3><p class="res-desc">)" +
+               filler(18'000) + "</p></li>\n";
     });
     return page;
 }
@@ -65,9 +69,9 @@ const std::string& so360_page()
 const std::string& sogou_page()
 {
     static const std::string page = page_of([](int i) {
-        return R"(<div class="rb"><h3 class="pt"><a name="dttl" href="http://www.site)" + std::to_string(i) +
-               R"(.com/page.html">Result</a></h3><div class="ft">)" + filler(18'000) + "<!--RANK:" +
-               std::to_string(i) + "--></div><!-- z --></div>\n";
+        return R"(<div class="rb"><h3 class="pt"><a name="dttl" href="http://www.site)" +
+               std::to_string(i) + R"(.com/page.html">Result</a></h3><div class="ft">)" +
+               filler(18'000) + "<!--RANK:" + std::to_string(i) + "--></div><!-- z --></div>\n";
     });
     return page;
 }
@@ -80,7 +84,8 @@ void BM_ScanBaiduPage(benchmark::State& state)
         ranking::PageScan scan = ranking::scan_baidu_page(page, key);
         benchmark::DoNotOptimize(scan);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
 }
 
 void BM_Scan360Page(benchmark::State& state)
@@ -91,7 +96,8 @@ void BM_Scan360Page(benchmark::State& state)
         ranking::PageScan scan = ranking::scan_360_page(page, key, 1);
         benchmark::DoNotOptimize(scan);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
 }
 
 void BM_ScanSogouPage(benchmark::State& state)
@@ -102,7 +108,8 @@ void BM_ScanSogouPage(benchmark::State& state)
         ranking::PageScan scan = ranking::scan_sogou_page(page, key);
         benchmark::DoNotOptimize(scan);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
 }
 
 // memmem for a text the page does not hold: one pass over every byte.
@@ -114,7 +121,8 @@ void BM_MemmemBaiduPage(benchmark::State& state)
         const void* hit = ::memmem(page.data(), page.size(), needle.data(), needle.size());
         benchmark::DoNotOptimize(hit);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
 }
 
 }  // namespace

@@ -181,6 +181,6 @@ void BM_RunToComplete(benchmark::State& state)
 }
 BENCHMARK(BM_RunToComplete)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

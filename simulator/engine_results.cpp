@@ -53,7 +53,9 @@ RankRule find_rank_rule(const SimWorld& world, const std::string& engine,
     RankRule rule;
     if (!chosen)
         return rule;
-    const auto cell = [&](std::size_t i) { return i < chosen->size() ? (*chosen)[i] : std::string(); };
+    const auto cell = [&](std::size_t i) {
+        return i < chosen->size() ? (*chosen)[i] : std::string();
+    };
     if (paged) {
         rule.page = number_or_zero(cell(1));
         rule.rank = number_or_zero(cell(2));

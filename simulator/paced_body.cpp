@@ -25,8 +25,8 @@ struct PaceState {
         while (Clock::now() < when) {
             if (!running->load())
                 return false;
-            std::this_thread::sleep_for(std::min<Clock::duration>(
-                when - Clock::now(), std::chrono::milliseconds(20)));
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(when - Clock::now(), std::chrono::milliseconds(20)));
         }
         return running->load();
     }
@@ -55,9 +55,9 @@ struct PaceState {
         if (buffer.size() != chunk || !sink.write(buffer.data(), buffer.size()))
             return false;
         if (body.rate > 0) {
-            const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(
-                                             double(offset + chunk) / double(body.rate)));
+            const auto due =
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                            double(offset + chunk) / double(body.rate)));
             return sleep_until(due);
         }
         return running->load();

@@ -20,13 +20,13 @@ namespace sim {
 using ByteSource = std::function<void(std::size_t offset, std::size_t length, std::string& out)>;
 
 struct PacedBody {
-    std::size_t length = 0;                      // bytes the headers announce
-    std::size_t available = std::string::npos;   // bytes sent before the connection closes
-    bool announce_length = true;                 // false: no Content-Length, ended by closing
+    std::size_t length = 0;                     // bytes the headers announce
+    std::size_t available = std::string::npos;  // bytes sent before the connection closes
+    bool announce_length = true;                // false: no Content-Length, ended by closing
     std::string content_type;
     ByteSource source;
-    std::size_t rate = 0;                        // bytes per second per connection; 0 = no cap
-    bool stall = false;                          // headers only, then silence
+    std::size_t rate = 0;  // bytes per second per connection; 0 = no cap
+    bool stall = false;    // headers only, then silence
     std::chrono::milliseconds stall_limit{60000};
 };
 

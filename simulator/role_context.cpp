@@ -90,14 +90,14 @@ void RoleContext::not_found(const httplib::Request& req, httplib::Response& res)
 
 RoleContext::Handler RoleContext::wrap(Handler handler)
 {
-    return [this, handler = std::move(handler)](const httplib::Request& req,
-                                                httplib::Response& res) {
-        log_request(req);
-        if (answer_before(res))
-            return;
-        handler(req, res);
-        shape_after(res);
-    };
+    return
+        [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            log_request(req);
+            if (answer_before(res))
+                return;
+            handler(req, res);
+            shape_after(res);
+        };
 }
 
 void RoleContext::log_request(const httplib::Request& req)
@@ -226,9 +226,8 @@ void RoleContext::install_control_routes()
 
 void RoleContext::install_fallback_routes()
 {
-    auto missing = wrap([this](const httplib::Request& req, httplib::Response& res) {
-        not_found(req, res);
-    });
+    auto missing =
+        wrap([this](const httplib::Request& req, httplib::Response& res) { not_found(req, res); });
     m_server.Get(".*", missing);
     m_server.Post(".*", missing);
     m_server.Put(".*", missing);

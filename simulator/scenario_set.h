@@ -33,7 +33,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::map<std::string, std::map<std::string, ScenarioParams>> m_active;  // role -> name -> params
+    std::map<std::string, std::map<std::string, ScenarioParams>>
+        m_active;  // role -> name -> params
 };
 
 }  // namespace sim

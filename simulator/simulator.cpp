@@ -109,7 +109,10 @@ bool Simulator::start(std::string& error)
             port = role->server.bind_to_any_port(options.bind_host);
         }
         if (port <= 0) {
-            error.assign("cannot listen for ").append(role->name).append(" on ").append(options.bind_host);
+            error.assign("cannot listen for ")
+                .append(role->name)
+                .append(" on ")
+                .append(options.bind_host);
             if (options.base_port > 0)
                 error.append(":").append(std::to_string(options.base_port + static_cast<int>(i)));
             m_roles.push_back(std::move(role));

@@ -53,7 +53,8 @@ std::string zip_folder(const std::filesystem::path& folder, const std::string& t
         info.tmz_date = {0, 0, 9, 12, 4, 2024};  // 2024-05-12 09:00
         ok = zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                      Z_DEFLATED, Z_BEST_COMPRESSION, 0, -MAX_WBITS, 8,
-                                     Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8_name_flag, 0) == ZIP_OK &&
+                                     Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8_name_flag,
+                                     0) == ZIP_OK &&
              zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
              zipCloseFileInZip(zip) == ZIP_OK;
     }

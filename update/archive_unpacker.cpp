@@ -22,11 +22,11 @@ constexpr unsigned long kUtf8NameFlag = 1u << 11;
 constexpr unsigned long kEncryptedFlag = 1u << 0;
 constexpr unsigned long kMadeByUnix = 3;
 constexpr unsigned long kDosDirectory = 0x10;
-constexpr std::size_t kNameBuffer = 65536; // names are at most 65535 bytes
+constexpr std::size_t kNameBuffer = 65536;  // names are at most 65535 bytes
 constexpr unsigned kReadChunk = 256 * 1024;
 
 struct Entry {
-    std::string path; // relative, "/"-separated, UTF-8
+    std::string path;  // relative, "/"-separated, UTF-8
     bool directory = false;
     bool executable = false;
     std::uint64_t size = 0;
@@ -192,7 +192,7 @@ UnpackResult read_entry(unzFile archive, const UnpackLimits& limits, std::uint64
         if (type == S_IFDIR)
             entry.directory = true;
         else if (type != 0 && type != S_IFREG)
-            return fail(UnpackError::UnsupportedEntry, *utf8); // link, device, pipe
+            return fail(UnpackError::UnsupportedEntry, *utf8);  // link, device, pipe
         entry.executable = (mode & 0111) != 0;
     } else if (info.external_fa & kDosDirectory) {
         entry.directory = true;
@@ -269,7 +269,7 @@ UnpackResult extract_file(unzFile archive, const std::filesystem::path& target, 
     return {};
 }
 
-} // namespace
+}  // namespace
 
 UnpackResult unpack_archive(const std::filesystem::path& archive_path,
                             const std::filesystem::path& target, const UnpackLimits& limits)
@@ -328,4 +328,4 @@ UnpackResult unpack_archive(const std::filesystem::path& archive_path,
     return {};
 }
 
-} // namespace update
+}  // namespace update

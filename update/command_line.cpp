@@ -7,7 +7,7 @@ namespace {
 constexpr std::string_view kSeparator = "<#>";
 constexpr std::string_view kSpaceMark = "<?>";
 
-} // namespace
+}  // namespace
 
 std::string join_arguments(const std::vector<std::string>& arguments)
 {
@@ -70,4 +70,4 @@ bool has_http_prefix(std::string_view address)
     return address.starts_with("http://");
 }
 
-} // namespace update
+}  // namespace update

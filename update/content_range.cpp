@@ -41,7 +41,7 @@ bool is_bytes_unit(std::string_view text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ContentRange> parse_content_range(std::string_view text)
 {
@@ -77,4 +77,4 @@ bool content_range_is(std::string_view value, std::int64_t first, std::int64_t l
     return range && range->first == first && range->last == last && range->total == total;
 }
 
-} // namespace update
+}  // namespace update

@@ -18,7 +18,7 @@ std::optional<std::int64_t> parse_count(std::string_view text);
 struct ContentRange {
     std::int64_t first = -1;
     std::int64_t last = -1;
-    std::int64_t total = -1; // -1 for a "*" total
+    std::int64_t total = -1;  // -1 for a "*" total
 };
 
 // "bytes 0-99/1000": the unit in any case, blanks around the numbers
@@ -29,4 +29,4 @@ std::optional<ContentRange> parse_content_range(std::string_view text);
 bool content_range_is(std::string_view value, std::int64_t first, std::int64_t last,
                       std::int64_t total);
 
-} // namespace update
+}  // namespace update

@@ -49,12 +49,13 @@ std::string lower_ascii(std::string_view text)
 std::string request_address(std::string_view address)
 {
     return percent_encode(address, [](unsigned char byte) {
-        return byte <= 0x20 || byte >= 0x7F || std::string_view("\"<>\\^`{|}").find(
-                                                     static_cast<char>(byte)) != std::string_view::npos;
+        return byte <= 0x20 || byte >= 0x7F ||
+               std::string_view("\"<>\\^`{|}").find(static_cast<char>(byte)) !=
+                   std::string_view::npos;
     });
 }
 
-} // namespace
+}  // namespace
 
 // Headers of the latest response seen on a transfer (redirects reset them).
 struct DownloadReply {
@@ -75,17 +76,17 @@ struct EngineTransfer {
     curl_slist* headers = nullptr;
     bool in_multi = false;
     TransferRole role = TransferRole::Whole;
-    std::int64_t first = 0; // start asked for on this attempt
-    std::int64_t last = -1; // inclusive end of the range; -1 for the whole file
-    std::int64_t pos = 0;   // next file offset to write
+    std::int64_t first = 0;  // start asked for on this attempt
+    std::int64_t last = -1;  // inclusive end of the range; -1 for the whole file
+    std::int64_t pos = 0;    // next file offset to write
     bool holds_piece = false;
     int attempts = 0;
     DownloadReply reply;
     ReplyVerdict verdict = ReplyVerdict::Pending;
     bool write_failed = false;
     Clock::time_point connected_seen{};
-    std::string url;  // empty: the package's address
-    std::string body; // the signature's bytes
+    std::string url;   // empty: the package's address
+    std::string body;  // the signature's bytes
 };
 
 class Downloader::Task {
@@ -166,15 +167,15 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_done{false};
 
-    std::mutex m_multi_mutex; // guards m_multi against cancel() from another thread
+    std::mutex m_multi_mutex;  // guards m_multi against cancel() from another thread
     CURLM* m_multi = nullptr;
     int m_active = 0;
     std::vector<std::unique_ptr<EngineTransfer>> m_transfers;
 
     int m_fd = -1;
     std::string m_url;
-    std::string m_etag;        // strong validator of the probed file, if any
-    std::int64_t m_total = -1; // length the file must add up to; -1 unknown
+    std::string m_etag;         // strong validator of the probed file, if any
+    std::int64_t m_total = -1;  // length the file must add up to; -1 unknown
     std::optional<PieceQueue> m_pieces;
     bool m_finished_sent = false;
     mutable std::mutex m_signature_mutex;
@@ -208,7 +209,7 @@ int progress_callback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return t->task->on_progress(*t);
 }
 
-} // namespace
+}  // namespace
 
 Downloader::Task::Task(DownloadOptions options, EventHandler on_event,
                        std::atomic<std::int64_t>& received, std::atomic<std::int64_t>& downloaded)
@@ -219,7 +220,7 @@ Downloader::Task::Task(DownloadOptions options, EventHandler on_event,
 
 Downloader::Task::~Task()
 {
-    m_follower.reset(); // it reads m_fd
+    m_follower.reset();  // it reads m_fd
     drop_transfers();
     if (m_multi)
         curl_multi_cleanup(m_multi);
@@ -275,8 +276,7 @@ void Downloader::Task::transfer()
         m_multi = curl_multi_init();
     }
     // Without its signature the package is of no use: it is not fetched.
-    const bool signature_ok =
-        m_multi && (m_options.signature_url.empty() || fetch_signature());
+    const bool signature_ok = m_multi && (m_options.signature_url.empty() || fetch_signature());
     if (signature_ok && !cancelled())
         m_fd = ::open(m_options.destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (m_fd >= 0)
@@ -500,7 +500,7 @@ bool Downloader::Task::fetch_signature()
     SignatureFetch fetched = SignatureFetch::NoAnswer;
     if (outcome == Outcome::Complete) {
         if (t.verdict == ReplyVerdict::Bad || t.write_failed)
-            fetched = SignatureFetch::Refused; // another answer, or more than a signature
+            fetched = SignatureFetch::Refused;  // another answer, or more than a signature
         else if (result == CURLE_OK && t.verdict == ReplyVerdict::Accepted)
             fetched = SignatureFetch::Arrived;
     }
@@ -599,7 +599,7 @@ Downloader::Task::Outcome Downloader::Task::fetch_pieces(const Probe& probed)
         emit(DownloadEventKind::ConnectionFailed, t.pos);
         if (t.write_failed || t.attempts >= m_options.attempts_per_piece)
             return Outcome::Failed;
-        start_range(t); // resume where this connection stopped
+        start_range(t);  // resume where this connection stopped
         return std::nullopt;
     });
     drop_transfers();
@@ -634,7 +634,7 @@ void Downloader::Task::start_range(EngineTransfer& t)
 Downloader::Task::Outcome Downloader::Task::fetch_whole()
 {
     if (m_follower)
-        m_follower->rewind(); // before the file is emptied
+        m_follower->rewind();  // before the file is emptied
     m_total = -1;
     m_downloaded = 0;
     if (!reserve(0))
@@ -823,4 +823,4 @@ bool Downloader::running() const
     return m_task && !m_task->done();
 }
 
-} // namespace update
+}  // namespace update

@@ -24,11 +24,11 @@
 namespace update {
 
 enum class DownloadEventKind {
-    Started,           // value1 = total size, -1 when the server gave none
-    ConnectionStarted, // value1..value2 = byte range asked (value2 -1: to the end)
-    ConnectionEnded,   // value1 = last byte position written
-    ConnectionFailed,  // value1 = position reached
-    Finished,          // value1 = total length, value2 = 1 when the file is whole
+    Started,            // value1 = total size, -1 when the server gave none
+    ConnectionStarted,  // value1..value2 = byte range asked (value2 -1: to the end)
+    ConnectionEnded,    // value1 = last byte position written
+    ConnectionFailed,   // value1 = position reached
+    Finished,           // value1 = total length, value2 = 1 when the file is whole
 };
 
 struct DownloadEvent {
@@ -39,8 +39,8 @@ struct DownloadEvent {
 
 struct DownloadOptions {
     std::string url;
-    std::string destination;   // ours; never a name the server suggests
-    std::string signature_url; // empty: none is fetched
+    std::string destination;    // ours; never a name the server suggests
+    std::string signature_url;  // empty: none is fetched
     std::size_t signature_max = 4096;
     // With a signature address: the key the package must be signed with.
     std::optional<PublicKey> signature_key;
@@ -50,7 +50,7 @@ struct DownloadOptions {
     long receive_timeout_ms = 10000;
     long receive_buffer = 204000;
     std::int64_t max_size = std::int64_t{2} << 30;
-    std::int64_t min_piece = 64 * 1024; // smaller files use fewer connections
+    std::int64_t min_piece = 64 * 1024;  // smaller files use fewer connections
     std::int64_t max_piece = 4 << 20;
     int attempts_per_piece = 3;
 };
@@ -103,4 +103,4 @@ private:
     std::thread m_worker;
 };
 
-} // namespace update
+}  // namespace update

@@ -18,7 +18,7 @@ std::optional<std::filesystem::path> unescaped(std::string_view text)
 {
     const auto decoded = percent_decode(text, true);
     if (!decoded || decoded->empty() || decoded->front() != '/')
-        return std::nullopt; // every path the journal names is absolute
+        return std::nullopt;  // every path the journal names is absolute
     return std::filesystem::path(*decoded);
 }
 
@@ -35,7 +35,7 @@ std::vector<std::string_view> words(std::string_view line)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string journal_text(const std::vector<JournalEntry>& entries)
 {
@@ -60,7 +60,7 @@ std::optional<Journal> parse_journal(std::string_view text)
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos)
-            break; // cut short while it was written
+            break;  // cut short while it was written
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
         if (line == kJournalCommit.substr(0, kJournalCommit.size() - 1)) {
@@ -78,9 +78,9 @@ std::optional<Journal> parse_journal(std::string_view text)
         } else if (parts.size() == 4 && parts[0] == "file") {
             const auto target = unescaped(parts[1]);
             const auto staged = unescaped(parts[2]);
-            const auto saved = parts[3] == "-" ? std::optional<std::filesystem::path>(
-                                                     std::filesystem::path())
-                                               : unescaped(parts[3]);
+            const auto saved = parts[3] == "-"
+                                   ? std::optional<std::filesystem::path>(std::filesystem::path())
+                                   : unescaped(parts[3]);
             if (!target || !staged || !saved)
                 break;
             entry.target = *target;
@@ -94,4 +94,4 @@ std::optional<Journal> parse_journal(std::string_view text)
     return journal;
 }
 
-} // namespace update
+}  // namespace update

@@ -16,8 +16,8 @@ struct JournalEntry {
     enum class Kind { Folder, File };
     Kind kind = Kind::File;
     std::filesystem::path target;
-    std::filesystem::path staged; // files: the new copy's hidden name beside the target
-    std::filesystem::path saved;  // files: where the replaced file is set aside; empty when added
+    std::filesystem::path staged;  // files: the new copy's hidden name beside the target
+    std::filesystem::path saved;   // files: where the replaced file is set aside; empty when added
 };
 
 struct Journal {
@@ -31,4 +31,4 @@ inline constexpr std::string_view kJournalCommit = "commit\n";
 // list; what follows it was never acted on.
 std::optional<Journal> parse_journal(std::string_view text);
 
-} // namespace update
+}  // namespace update

@@ -130,7 +130,7 @@ bool plan_into(const fs::path& source, const fs::path& target, bool target_exist
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<InstallPlan> plan_tree(const fs::path& source, const fs::path& target)
 {
@@ -158,4 +158,4 @@ std::optional<InstallPlan> plan_file(const fs::path& source, const fs::path& tar
     return plan;
 }
 
-} // namespace update
+}  // namespace update

@@ -12,11 +12,11 @@ struct FileStep {
     std::filesystem::path source;
     std::filesystem::path target;
     std::filesystem::perms perms = std::filesystem::perms::none;
-    bool replaces = false; // something stands at the target and is set aside first
+    bool replaces = false;  // something stands at the target and is set aside first
 };
 
 struct InstallPlan {
-    std::vector<std::filesystem::path> new_folders; // parents before children
+    std::vector<std::filesystem::path> new_folders;  // parents before children
     std::vector<FileStep> files;
 };
 
@@ -35,4 +35,4 @@ std::optional<InstallPlan> plan_file(const std::filesystem::path& source,
                                      const std::filesystem::path& target,
                                      std::filesystem::perms perms);
 
-} // namespace update
+}  // namespace update

@@ -77,10 +77,10 @@ bool write_staged(const fs::path& source, const fs::path& staged, fs::perms perm
     if (in < 0)
         return false;
     struct stat from {};
-    const int out = ::fstat(in, &from) == 0 && S_ISREG(from.st_mode)
-                        ? ::open(staged.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                        : -1;
+    const int out =
+        ::fstat(in, &from) == 0 && S_ISREG(from.st_mode)
+            ? ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+            : -1;
     bool ok = out >= 0 && copy_contents(in, out, from.st_size) &&
               ::fchmod(out, static_cast<mode_t>(perms & fs::perms::mask)) == 0;
     ::close(in);
@@ -127,8 +127,7 @@ bool commit_journal(const fs::path& journal)
         return false;
     bool ok = true;
     for (std::size_t done = 0; ok && done < kJournalCommit.size();) {
-        const ssize_t put =
-            ::write(fd, kJournalCommit.data() + done, kJournalCommit.size() - done);
+        const ssize_t put = ::write(fd, kJournalCommit.data() + done, kJournalCommit.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
         ok = put > 0;
@@ -182,7 +181,7 @@ bool finish(const std::vector<JournalEntry>& entries)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 ApplyResult apply_plan(const InstallPlan& plan, const fs::path& journal,
                        const BeforeFile& before_file)
@@ -214,7 +213,8 @@ ApplyResult apply_plan(const InstallPlan& plan, const fs::path& journal,
     for (std::size_t i = 0; ok && i < plan.files.size(); ++i) {
         const FileStep& step = plan.files[i];
         const JournalEntry& entry = entries[first_file + i];
-        ok = (!before_file || before_file(i)) && write_staged(step.source, entry.staged, step.perms) &&
+        ok = (!before_file || before_file(i)) &&
+             write_staged(step.source, entry.staged, step.perms) &&
              (!step.replaces || rename_new(step.target, entry.saved)) &&
              rename_new(entry.staged, step.target);
     }
@@ -253,11 +253,11 @@ bool recover_from_journal(const fs::path& journal)
         return false;
     const auto parsed = parse_journal(text);
     // Not a journal of ours: there is nothing it could tell.
-    const bool settled = !parsed || (parsed->committed ? finish(parsed->entries)
-                                                       : roll_back(parsed->entries));
+    const bool settled =
+        !parsed || (parsed->committed ? finish(parsed->entries) : roll_back(parsed->entries));
     if (settled)
         remove_file(journal);
     return settled;
 }
 
-} // namespace update
+}  // namespace update

@@ -32,4 +32,4 @@ ApplyResult apply_plan(const InstallPlan& plan, const std::filesystem::path& jou
 // put back (the journal stays).
 bool recover_from_journal(const std::filesystem::path& journal);
 
-} // namespace update
+}  // namespace update

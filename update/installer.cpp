@@ -14,17 +14,14 @@ namespace fs = std::filesystem;
 InstallResult from_apply(ApplyResult result)
 {
     switch (result) {
-    case ApplyResult::Applied:
-        return InstallResult::Installed;
-    case ApplyResult::RolledBack:
-        return InstallResult::CopyFailed;
-    case ApplyResult::RollbackFailed:
-        break;
+    case ApplyResult::Applied: return InstallResult::Installed;
+    case ApplyResult::RolledBack: return InstallResult::CopyFailed;
+    case ApplyResult::RollbackFailed: break;
     }
     return InstallResult::RestoreFailed;
 }
 
-} // namespace
+}  // namespace
 
 std::string zip_install_target(std::string_view install_path)
 {
@@ -40,9 +37,8 @@ std::string download_file_name(std::string_view address)
     address = address.substr(0, address.find_first_of("?#"));
     const std::size_t slash = address.find('/');
     if (slash == std::string_view::npos)
-        return {}; // a host without a path names no file
-    const std::string name =
-        *percent_decode(address.substr(address.rfind('/') + 1), false);
+        return {};  // a host without a path names no file
+    const std::string name = *percent_decode(address.substr(address.rfind('/') + 1), false);
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         return {};
@@ -74,9 +70,9 @@ InstallResult install_zip(const UpdatePaths& paths, const std::string& install_p
     std::error_code ec;
     fs::remove(paths.download_file(DownloadKind::Zip), ec);
     const auto plan = plan_tree(paths.unpack_dir(), target);
-    const InstallResult result = plan ? from_apply(apply_plan(*plan, paths.journal_file(),
-                                                              hooks.before_file))
-                                      : InstallResult::CopyFailed;
+    const InstallResult result =
+        plan ? from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file))
+             : InstallResult::CopyFailed;
     fs::remove_all(paths.unpack_dir(), ec);
     return result;
 }
@@ -108,4 +104,4 @@ void clean_up(const UpdatePaths& paths, DownloadKind kind)
     fs::remove_all(paths.unpack_dir(), ec);
 }
 
-} // namespace update
+}  // namespace update

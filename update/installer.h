@@ -16,14 +16,14 @@ namespace update {
 enum class InstallResult {
     Installed,
     NotDownloaded,
-    UnpackFailed,  // a corrupt or refused archive; nothing was touched
-    NoTarget,      // no place the download could go
-    CopyFailed,    // something could not be put in place; everything restored
-    RestoreFailed, // ... and not everything could be restored: the next run tries again
+    UnpackFailed,   // a corrupt or refused archive; nothing was touched
+    NoTarget,       // no place the download could go
+    CopyFailed,     // something could not be put in place; everything restored
+    RestoreFailed,  // ... and not everything could be restored: the next run tries again
 };
 
 struct InstallHooks {
-    BeforeFile before_file; // see apply_plan
+    BeforeFile before_file;  // see apply_plan
 };
 
 // The install path up to and including its last "/"; empty without one.
@@ -56,4 +56,4 @@ bool recover_install(const UpdatePaths& paths);
 // files are no error; safe to repeat. The journal is not touched.
 void clean_up(const UpdatePaths& paths, DownloadKind kind);
 
-} // namespace update
+}  // namespace update

@@ -45,4 +45,4 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept
     return *this;
 }
 
-} // namespace update
+}  // namespace update

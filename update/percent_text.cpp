@@ -15,7 +15,7 @@ int hex_value(char c)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::string percent_encode(std::string_view text, bool (*escaped)(unsigned char byte))
 {
@@ -40,8 +40,8 @@ std::optional<std::string> percent_decode(std::string_view text, bool strict)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool escape = text[i] == '%' && i + 2 < text.size() &&
-                            hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0;
+        const bool escape = text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+                            hex_value(text[i + 2]) >= 0;
         if (escape) {
             out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
@@ -54,4 +54,4 @@ std::optional<std::string> percent_decode(std::string_view text, bool strict)
     return out;
 }
 
-} // namespace update
+}  // namespace update

@@ -15,4 +15,4 @@ std::string percent_encode(std::string_view text, bool (*escaped)(unsigned char 
 // makes the whole text unreadable; lenient: it stays as it is.
 std::optional<std::string> percent_decode(std::string_view text, bool strict);
 
-} // namespace update
+}  // namespace update

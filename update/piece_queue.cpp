@@ -30,4 +30,4 @@ std::optional<Piece> PieceQueue::next()
     return piece;
 }
 
-} // namespace update
+}  // namespace update

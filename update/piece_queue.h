@@ -12,7 +12,7 @@ namespace update {
 
 struct Piece {
     std::int64_t first = 0;
-    std::int64_t last = 0; // inclusive
+    std::int64_t last = 0;  // inclusive
 };
 
 class PieceQueue {
@@ -34,4 +34,4 @@ private:
     std::int64_t m_max;
 };
 
-} // namespace update
+}  // namespace update

@@ -29,7 +29,7 @@ bool read_at(int fd, unsigned char* data, std::size_t size, std::int64_t offset)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 PrefixFollower::PrefixFollower(int fd, Sink sink, std::function<void()> restarted)
     : m_fd(fd), m_sink(std::move(sink)), m_restarted(std::move(restarted)),
@@ -125,7 +125,7 @@ void PrefixFollower::run()
         const bool read = read_at(m_fd, buffer.data(), size, from);
         lock.lock();
         if (m_pass != pass)
-            continue; // rewound while reading: those bytes may be stale
+            continue;  // rewound while reading: those bytes may be stale
         if (!read) {
             m_failed = true;
             m_progress.notify_all();
@@ -142,4 +142,4 @@ void PrefixFollower::run()
     }
 }
 
-} // namespace update
+}  // namespace update

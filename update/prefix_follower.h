@@ -44,16 +44,16 @@ private:
     std::function<void()> m_restarted;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;     // the reader: more to read, a rewind, the end
-    std::condition_variable m_progress; // finish(): the reader moved on
+    std::condition_variable m_wake;      // the reader: more to read, a rewind, the end
+    std::condition_variable m_progress;  // finish(): the reader moved on
     std::int64_t m_whole = 0;
-    std::int64_t m_handed = 0; // bytes given to the sink in this pass
-    std::uint64_t m_pass = 0;  // rewinds so far
-    bool m_finishing = false;  // every byte counts, however few
+    std::int64_t m_handed = 0;  // bytes given to the sink in this pass
+    std::uint64_t m_pass = 0;   // rewinds so far
+    bool m_finishing = false;   // every byte counts, however few
     bool m_stopping = false;
     bool m_failed = false;
-    bool m_waiting = false; // the reader sleeps
-    std::thread m_thread;   // last: it uses the members above
+    bool m_waiting = false;  // the reader sleeps
+    std::thread m_thread;    // last: it uses the members above
 };
 
-} // namespace update
+}  // namespace update

@@ -69,14 +69,14 @@ bool lies_within(const fs::path& path, const fs::path& root)
     auto p = path.begin();
     for (auto r = root.begin(); r != root.end(); ++r, ++p) {
         if (r->empty() && std::next(r) == root.end())
-            break; // a trailing "/" on the root
+            break;  // a trailing "/" on the root
         if (p == path.end() || *p != *r)
             return false;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string program_name_for(std::string_view install_path)
 {
@@ -111,4 +111,4 @@ bool stop_program_for(std::string_view install_path)
     return false;
 }
 
-} // namespace update
+}  // namespace update

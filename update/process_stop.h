@@ -19,4 +19,4 @@ std::string program_name_for(std::string_view install_path);
 // itself) never gets anything stopped. True when one was signalled.
 bool stop_program_for(std::string_view install_path);
 
-} // namespace update
+}  // namespace update

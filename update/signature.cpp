@@ -50,7 +50,7 @@ std::string to_base64(const std::array<unsigned char, N>& bytes)
     std::string out(sodium_base64_ENCODED_LEN(N, sodium_base64_VARIANT_ORIGINAL), '\0');
     ::sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(),
                         sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1); // the terminating NUL
+    out.resize(out.size() - 1);  // the terminating NUL
     return out;
 }
 
@@ -121,7 +121,7 @@ private:
     bool m_ok = false;
 };
 
-} // namespace
+}  // namespace
 
 std::optional<PublicKey> parse_public_key(std::string_view text)
 {
@@ -164,7 +164,7 @@ TrustAnchor load_trust_anchor(const std::filesystem::path& key_file)
     TrustAnchor anchor;
     struct stat st {};
     if (::lstat(key_file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        return anchor; // no key installed: updates run unsigned
+        return anchor;  // no key installed: updates run unsigned
     // From here on the file is there (or cannot even be looked at): without
     // a usable key nothing may be installed.
     anchor.state = TrustAnchor::State::Broken;
@@ -203,7 +203,7 @@ std::optional<Signature> sign_data(const unsigned char* data, unsigned long long
     return signature;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Signature> sign_file(const std::filesystem::path& file, const SecretKey& key)
 {
@@ -228,4 +228,4 @@ std::optional<KeyPair> generate_key_pair()
     return pair;
 }
 
-} // namespace update
+}  // namespace update

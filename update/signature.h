@@ -56,4 +56,4 @@ struct KeyPair {
 };
 std::optional<KeyPair> generate_key_pair();
 
-} // namespace update
+}  // namespace update

@@ -92,7 +92,7 @@ bool below_group_order(const unsigned char* s)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 SignatureStream::SignatureStream(const Signature& signature, const PublicKey& key)
     : m_signature(signature), m_key(key)
@@ -121,7 +121,7 @@ SignatureStream::SignatureStream(const Signature& signature, const PublicKey& ke
 void SignatureStream::restart()
 {
     ::crypto_hash_sha512_init(&m_hash);
-    ::crypto_hash_sha512_update(&m_hash, m_signature.data(), 32); // R
+    ::crypto_hash_sha512_update(&m_hash, m_signature.data(), 32);  // R
     ::crypto_hash_sha512_update(&m_hash, m_key.data(), m_key.size());
 }
 
@@ -155,4 +155,4 @@ bool SignatureStream::finish()
     return ::crypto_verify_32(expected.data(), r) == 0;
 }
 
-} // namespace update
+}  // namespace update

@@ -40,4 +40,4 @@ private:
     Point m_key_torsion_part{};
 };
 
-} // namespace update
+}  // namespace update

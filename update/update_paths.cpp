@@ -17,4 +17,4 @@ std::filesystem::path UpdatePaths::journal_file() const
     return m_temp_dir / "Temp.journal";
 }
 
-} // namespace update
+}  // namespace update

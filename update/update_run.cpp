@@ -59,11 +59,8 @@ void UpdateRun::on_event(const DownloadEvent& event)
         m_total = event.value1 > 0 ? event.value1 : 0;
         m_state = DownloadState::Downloading;
         break;
-    case DownloadEventKind::Finished:
-        on_finished(event);
-        break;
-    default:
-        break;
+    case DownloadEventKind::Finished: on_finished(event); break;
+    default: break;
     }
 }
 
@@ -101,11 +98,11 @@ void UpdateRun::on_finished(const DownloadEvent& event)
     }
     const std::int64_t done = m_downloader.downloaded_bytes();
     if (whole && m_total.load() == 0)
-        m_total = event.value1; // a reply without a length that ended properly
+        m_total = event.value1;  // a reply without a length that ended properly
     const std::int64_t total = m_total.load();
     // An empty or short file is never complete, whatever the engine says.
-    m_state = whole && total > 0 && done == total ? DownloadState::Complete
-                                                  : DownloadState::Incomplete;
+    m_state =
+        whole && total > 0 && done == total ? DownloadState::Complete : DownloadState::Incomplete;
 }
 
 bool UpdateRun::monitor_tick()
@@ -148,4 +145,4 @@ void UpdateRun::clean_up()
     remove_leftovers();
 }
 
-} // namespace update
+}  // namespace update

@@ -10,8 +10,7 @@
 namespace account {
 
 AccountSession::AccountSession(web::Endpoints endpoints)
-    : m_endpoints(std::move(endpoints)),
-      m_random([](int low, int high) {
+    : m_endpoints(std::move(endpoints)), m_random([](int low, int high) {
           static thread_local std::mt19937 engine{std::random_device{}()};
           return std::uniform_int_distribution<int>(low, high)(engine);
       })

@@ -33,7 +33,10 @@ public:
     // "User_Agent" of the sign-in reply, cleaned.
     const std::string& browser_user_agent() const { return m_browser_user_agent; }
     // browser_user_agent() + " Client:" + auth: the agent of the hosted pages.
-    std::string client_user_agent() const { return m_browser_user_agent + " Client:" + m_record.auth; }
+    std::string client_user_agent() const
+    {
+        return m_browser_user_agent + " Client:" + m_record.auth;
+    }
 
     const std::string& raw_cookies() const { return m_raw_cookies; }
     const std::vector<std::string>& cookie_list() const { return m_cookie_list; }

@@ -111,15 +111,17 @@ std::optional<double> parse_date_time(std::string_view text)
         if (!in.at_end() || hour > 23 || minute > 59 || second > 59)
             return std::nullopt;
     }
-    const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month),
-                                              static_cast<unsigned>(day)) - kZeroDateOffset;
+    const std::int64_t days =
+        days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+        kZeroDateOffset;
     return static_cast<double>(days) + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
 double to_day_number(const web::LocalTime& t)
 {
-    const std::int64_t days = days_from_civil(t.year, static_cast<unsigned>(t.month),
-                                              static_cast<unsigned>(t.day)) - kZeroDateOffset;
+    const std::int64_t days =
+        days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) -
+        kZeroDateOffset;
     const double seconds = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
     return static_cast<double>(days) + seconds / 86400.0;
 }
@@ -145,8 +147,8 @@ ServicePeriod service_period(std::string_view start, std::string_view end,
     // A period of no length (or a reversed one) would divide by zero; it
     // shows an empty bar instead.
     if (period.total_days > 0) {
-        const double percent = std::trunc(static_cast<double>(period.remaining_days) /
-                                          period.total_days * 100.0);
+        const double percent =
+            std::trunc(static_cast<double>(period.remaining_days) / period.total_days * 100.0);
         period.percent = static_cast<int>(std::clamp(percent, -1.0e9, 1.0e9));
     }
     const int width = static_cast<int>(std::trunc(period.percent * 1.5));

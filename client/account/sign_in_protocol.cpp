@@ -6,7 +6,8 @@ namespace account {
 
 std::string sign_in_url(const web::Endpoints& endpoints)
 {
-    return web::Endpoints::base(endpoints.account_server) + "/index.php?g=User&m=Login&a=clientlogin";
+    return web::Endpoints::base(endpoints.account_server) +
+           "/index.php?g=User&m=Login&a=clientlogin";
 }
 
 std::string sign_in_body(std::string_view user_name, std::string_view password, int rand)
@@ -88,14 +89,10 @@ int edition_of(std::string_view web_type)
 std::string edition_name(int edition)
 {
     switch (edition) {
-    case 1:
-        return "基础版";
-    case 2:
-        return "标准版";
-    case 3:
-        return "至尊版";
-    default:
-        return {};
+    case 1: return "基础版";
+    case 2: return "标准版";
+    case 3: return "至尊版";
+    default: return {};
     }
 }
 

@@ -19,8 +19,9 @@ bool same_version(std::string_view published, std::string_view ours)
 
 std::vector<std::string> updater_fields(const std::string& softurl, const std::string& run_dir)
 {
-    return {"自动更新", "如果自动更新失败，请点此至官网下载", softurl, run_dir,
-            softurl,    "自动更新完成",                     "假"};
+    return {
+        "自动更新", "如果自动更新失败，请点此至官网下载", softurl, run_dir, softurl, "自动更新完成",
+        "假"};
 }
 
 std::string encode_updater_fields(const std::vector<std::string>& fields)

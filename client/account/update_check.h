@@ -36,10 +36,10 @@ UpdaterLaunch updater_launch(const std::string& run_dir, const std::string& soft
 bool updater_accepts(std::string_view softurl);
 
 enum class UpdateOutcome {
-    Failed,         // no manifest, not JSON, no version: tell the user, go on
+    Failed,  // no manifest, not JSON, no version: tell the user, go on
     UpToDate,
-    UpdaterNeeded,  // any other version, newer or older, with an address the updater takes
-    NoUsablePackage // another version, but its address is empty or not http://: go on quietly
+    UpdaterNeeded,   // any other version, newer or older, with an address the updater takes
+    NoUsablePackage  // another version, but its address is empty or not http://: go on quietly
 };
 struct UpdateCheckResult {
     UpdateOutcome outcome = UpdateOutcome::Failed;

@@ -12,12 +12,12 @@ struct CheckupRecord {
     std::string home_internal_links;  // internal links on the home page
     std::string outbound_links;
     std::string backlinks;
-    std::string ip_address;           // of the site's host, dotted text
-    std::string domain_age_text;      // such as 5年2个月17天
+    std::string ip_address;       // of the site's host, dotted text
+    std::string domain_age_text;  // such as 5年2个月17天
     std::string icp_record;
-    std::string index_counts;         // "百度：B  360：S  搜狗：G"
-    std::string created;              // domain creation date, year-month-day
-    std::string expires;              // domain expiry date
+    std::string index_counts;  // "百度：B  360：S  搜狗：G"
+    std::string created;       // domain creation date, year-month-day
+    std::string expires;       // domain expiry date
 
     // Copies every field of `other` into the matching field here that is
     // still empty; filled fields are never overwritten.

@@ -19,7 +19,8 @@ std::string host_name_of(std::string_view site)
         site = site.substr(0, slash);
     if (site.starts_with('[')) {
         const std::size_t close = site.find(']');
-        return close == std::string_view::npos ? std::string() : std::string(site.substr(1, close - 1));
+        return close == std::string_view::npos ? std::string()
+                                               : std::string(site.substr(1, close - 1));
     }
     // A single colon separates a port; more than one is a bare IPv6 address.
     const std::size_t colon = site.find(':');
@@ -56,15 +57,19 @@ std::string host_address(std::string_view site)
         return {};
 
     char text[INET6_ADDRSTRLEN] = {};
-    const void* address = chosen->ai_family == AF_INET
-        ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(chosen->ai_addr)->sin_addr)
-        : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(chosen->ai_addr)->sin6_addr);
+    const void* address =
+        chosen->ai_family == AF_INET
+            ? static_cast<const void*>(
+                  &reinterpret_cast<const sockaddr_in*>(chosen->ai_addr)->sin_addr)
+            : static_cast<const void*>(
+                  &reinterpret_cast<const sockaddr_in6*>(chosen->ai_addr)->sin6_addr);
     if (!::inet_ntop(chosen->ai_family, address, text, sizeof text))
         return {};
     return text;
 }
 
-std::string lookup_until_stopped(const SiteLookup& lookup, std::string_view site, std::stop_token stop)
+std::string lookup_until_stopped(const SiteLookup& lookup, std::string_view site,
+                                 std::stop_token stop)
 {
     if (!stop.stop_possible())
         return lookup(site);

@@ -21,6 +21,7 @@ std::string host_address(std::string_view site);
 // interrupted, so a lookup left behind finishes by itself and its answer is
 // dropped: nobody waits for it, the end of the program included.
 using SiteLookup = std::function<std::string(std::string_view site)>;
-std::string lookup_until_stopped(const SiteLookup& lookup, std::string_view site, std::stop_token stop);
+std::string lookup_until_stopped(const SiteLookup& lookup, std::string_view site,
+                                 std::stop_token stop);
 
 }  // namespace checkup

@@ -20,8 +20,8 @@ std::string charset_after(std::string_view text, std::size_t from)
     std::size_t end = begin;
     while (end < text.size()) {
         const char c = text[end];
-        const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '_' || c == '.' || c == ':';
+        const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
         if (!name)
             break;
         ++end;
@@ -67,9 +67,10 @@ std::string page_text(std::string_view body, std::string_view response_headers)
     const std::string charset = declared_charset(body, response_headers);
     if (!charset.empty() && !is_utf8(charset)) {
         // GBK and GB2312 pages are read as GB18030, their superset.
-        const bool gbk = charset == "gbk" || charset == "gb2312" || charset == "gb18030"
-            || charset == "x-gbk" || charset == "cp936";
-        std::string text = gbk ? web::gbk_to_utf8(body) : web::convert_charset(body, charset, "UTF-8");
+        const bool gbk = charset == "gbk" || charset == "gb2312" || charset == "gb18030" ||
+                         charset == "x-gbk" || charset == "cp936";
+        std::string text =
+            gbk ? web::gbk_to_utf8(body) : web::convert_charset(body, charset, "UTF-8");
         if (!text.empty() || body.empty())
             return text;
     }

@@ -7,8 +7,8 @@
 
 namespace checkup {
 
-constexpr int kProgressEnd = 400;   // frame width: the position that ends the scan
-constexpr int kStepMin = 1;         // each step advances by a random 1..4
+constexpr int kProgressEnd = 400;  // frame width: the position that ends the scan
+constexpr int kStepMin = 1;        // each step advances by a random 1..4
 constexpr int kStepMax = 4;
 
 // The position divided by 4, rounded down, then "%".
@@ -16,13 +16,13 @@ std::string percent_text(int position);
 
 // Which group of the report a position makes visible.
 enum class RevealGroup {
-    SeoHeading,  // below 10: the heading and the Baidu weight value
-    Links,       // 10-49: weight caption, links and backlinks
-    IndexCounts, // 100-149
-    DomainInfo,  // 200-209: heading, IP, age, ICP record
-    DomainDates, // 300-329: creation and expiry dates
-    Finished,    // 400 and more: end of the scan
-    None,        // the stretches in between
+    SeoHeading,   // below 10: the heading and the Baidu weight value
+    Links,        // 10-49: weight caption, links and backlinks
+    IndexCounts,  // 100-149
+    DomainInfo,   // 200-209: heading, IP, age, ICP record
+    DomainDates,  // 300-329: creation and expiry dates
+    Finished,     // 400 and more: end of the scan
+    None,         // the stretches in between
 };
 RevealGroup reveal_group(int position);
 

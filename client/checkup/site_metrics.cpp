@@ -31,9 +31,9 @@ std::string url_component(std::string_view value)
     out.reserve(value.size());
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_'
-            || byte == '~' || byte == ':';
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                           byte == '_' || byte == '~' || byte == ':';
         if (plain) {
             out += c;
         } else {
@@ -86,14 +86,16 @@ bool scrape_pass(CheckupRecord& record, const std::string& domain, const ScrapeO
     if (stop.stop_requested())
         return false;
 
-    const std::string backlinks = fetch(options.aizhan, backlink_target(domain, rn, key_host), stop);
+    const std::string backlinks =
+        fetch(options.aizhan, backlink_target(domain, rn, key_host), stop);
     if (stop.stop_requested())
         return false;
     if (record.backlinks.empty())
         record.backlinks = cut(backlinks, kCountStart, ",");
 
-    const std::string whois = fetch(
-        options.aizhan_whois, whois_target(domain, web::millisecond_timestamp(options.clock)), stop);
+    const std::string whois =
+        fetch(options.aizhan_whois, whois_target(domain, web::millisecond_timestamp(options.clock)),
+              stop);
     if (stop.stop_requested())
         return false;
     if (record.created.empty())
@@ -114,14 +116,14 @@ std::string overview_target(std::string_view domain)
 
 std::string backlink_target(std::string_view domain, std::string_view rn, std::string_view key_host)
 {
-    return "/ajaxAction/backlink1.php?domain=" + url_component(domain) + "&rn=" + url_component(rn)
-        + "&cc=" + url_component(key_host);
+    return "/ajaxAction/backlink1.php?domain=" + url_component(domain) +
+           "&rn=" + url_component(rn) + "&cc=" + url_component(key_host);
 }
 
 std::string whois_target(std::string_view domain, std::string_view timestamp)
 {
-    return "/index.php?r=site/searchDomain&_=" + url_component(timestamp) + "&s="
-        + url_component(domain) + "&ajax=yes&update=false&field=base";
+    return "/index.php?r=site/searchDomain&_=" + url_component(timestamp) +
+           "&s=" + url_component(domain) + "&ajax=yes&update=false&field=base";
 }
 
 std::string index_counts_text(std::string_view page, std::string_view domain,
@@ -141,8 +143,8 @@ std::string index_counts_text(std::string_view page, std::string_view domain,
     // empty so that it reads as a failure and a later pass can retry.
     if (baidu.empty() && so360.empty() && sogou.empty())
         return {};
-    return "百度：" + (baidu.empty() ? std::string("0") : baidu) + "  360：" + so360 + "  搜狗："
-        + sogou;
+    return "百度：" + (baidu.empty() ? std::string("0") : baidu) + "  360：" + so360 + "  搜狗：" +
+           sogou;
 }
 
 void scrape_site_metrics(CheckupRecord& record, const std::string& domain,

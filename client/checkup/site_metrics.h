@@ -25,7 +25,7 @@ struct ScrapeOptions {
     std::string aizhan;        // host[:port] of the statistics site
     std::string aizhan_whois;  // host[:port] of its whois site
     SearchLinkHosts link_hosts;
-    web::LocalClock clock = web::system_local_time;  // time stamp and domain age
+    web::LocalClock clock = web::system_local_time;            // time stamp and domain age
     std::function<std::string(std::string_view site)> lookup;  // empty: host_address
     std::stop_token stop;  // ends the scraping between (and during) requests
 };

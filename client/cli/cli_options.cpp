@@ -10,7 +10,8 @@ namespace cli {
 namespace {
 
 // "baidu,360,sogou": each engine once, in the order Baidu, 360, Sogou.
-bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engines, std::string* error)
+bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engines,
+                   std::string* error)
 {
     std::set<ranking::Engine> chosen;
     for (const std::string& piece : web::split(text, ",")) {
@@ -65,9 +66,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args)
             o.json = true;
             continue;
         }
-        static const std::set<std::string> with_value = {"--user",   "--password-file", "--keyword",
-                                                         "--engines", "--xlsx",         "--run-dir",
-                                                         "--config-dir"};
+        static const std::set<std::string> with_value = {
+            "--user", "--password-file", "--keyword",   "--engines",
+            "--xlsx", "--run-dir",       "--config-dir"};
         if (!with_value.count(name))
             return fail("unknown argument \"" + args[i] + "\"");
         if (!has_value) {

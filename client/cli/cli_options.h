@@ -9,15 +9,15 @@
 namespace cli {
 
 struct Options {
-    std::string user;           // --user; empty: the credentials remembered in config.ini
-    std::string password_file;  // --password-file
+    std::string user;                   // --user; empty: the credentials remembered in config.ini
+    std::string password_file;          // --password-file
     std::vector<std::string> keywords;  // --keyword, repeated; empty: all of the account's
     std::vector<ranking::Engine> engines = {ranking::Engine::Baidu, ranking::Engine::So360,
                                             ranking::Engine::Sogou};
-    bool json = false;          // --json instead of the table
-    std::string xlsx;           // --xlsx FILE: also the results workbook
-    std::string run_dir;        // --run-dir; empty: the program's folder
-    std::string config_dir;     // --config-dir; empty: $XDG_CONFIG_HOME/varnel
+    bool json = false;       // --json instead of the table
+    std::string xlsx;        // --xlsx FILE: also the results workbook
+    std::string run_dir;     // --run-dir; empty: the program's folder
+    std::string config_dir;  // --config-dir; empty: $XDG_CONFIG_HOME/varnel
     bool help = false;
 };
 

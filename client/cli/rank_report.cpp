@@ -43,7 +43,11 @@ std::size_t display_width(std::string_view utf8)
     std::size_t width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+        std::size_t length = b < 0x80           ? 1
+                             : (b >> 5) == 0x6  ? 2
+                             : (b >> 4) == 0xE  ? 3
+                             : (b >> 3) == 0x1E ? 4
+                                                : 1;
         if (i + length > utf8.size())
             length = 1;
         char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
@@ -123,16 +127,19 @@ std::string report_table(const RankReport& report)
 
 std::string report_json(const RankReport& report)
 {
-    std::string out = "{\"user\":" + json_quote(report.user) + ",\"site\":" + json_quote(report.site) +
-                      ",\"started\":" + json_quote(history::utc_time_text(report.started_ms)) +
-                      ",\"interrupted\":" + (report.interrupted ? "true" : "false") + ",\"results\":[";
+    std::string out =
+        "{\"user\":" + json_quote(report.user) + ",\"site\":" + json_quote(report.site) +
+        ",\"started\":" + json_quote(history::utc_time_text(report.started_ms)) +
+        ",\"interrupted\":" + (report.interrupted ? "true" : "false") + ",\"results\":[";
     for (std::size_t r = 0; r < report.rows.size(); ++r) {
         const KeywordResult& row = report.rows[r];
         out += r ? ",\n" : "\n";
-        out += "{\"number\":" + std::to_string(row.number) + ",\"keyword\":" + json_quote(row.keyword);
+        out +=
+            "{\"number\":" + std::to_string(row.number) + ",\"keyword\":" + json_quote(row.keyword);
         for (const auto& [engine, result] : row.lookups) {
             const ranking::RankReading reading = ranking::read_rank(engine, result.rank);
-            out += "," + json_quote(ranking::engine_key(engine)) + ":{\"rank\":" + json_quote(result.rank) +
+            out += "," + json_quote(ranking::engine_key(engine)) +
+                   ":{\"rank\":" + json_quote(result.rank) +
                    ",\"state\":" + json_quote(state_name(reading.state)) + ",\"position\":" +
                    (reading.position ? std::to_string(*reading.position) : std::string("null")) +
                    ",\"address\":" + json_quote(result.address) + "}";

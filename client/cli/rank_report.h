@@ -21,7 +21,7 @@ struct KeywordResult {
 struct RankReport {
     std::string user;
     std::string site;
-    std::int64_t started_ms = 0;  // UTC
+    std::int64_t started_ms = 0;           // UTC
     std::vector<ranking::Engine> engines;  // asked, in column order
     std::vector<KeywordResult> rows;
     bool interrupted = false;

@@ -6,9 +6,9 @@
 #include "client/cli/progress.h"
 #include "client/cli/rank_report.h"
 #include "client/cli/sign_in_credentials.h"
+#include "client/ranking/account_keywords.h"
 #include "client/ranking/history/history_recorder.h"
 #include "client/ranking/history/history_store.h"
-#include "client/ranking/account_keywords.h"
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_search.h"
 #include "client/ranking/search_selection.h"
@@ -102,7 +102,10 @@ private:
 // Every finished look-up goes into the report and the rank history.
 class ReportRecorder final : public ranking::LookupRecorder {
 public:
-    ReportRecorder(ReportSink& sink, history::HistoryRecorder& history) : m_sink(sink), m_history(history) {}
+    ReportRecorder(ReportSink& sink, history::HistoryRecorder& history)
+        : m_sink(sink), m_history(history)
+    {
+    }
     void record(const ranking::Lookup& lookup) override
     {
         m_sink.file(lookup);
@@ -115,11 +118,13 @@ private:
     history::HistoryRecorder& m_history;
 };
 
-std::vector<std::string> chosen_keywords(const Options& options, const account::AccountRecord& record)
+std::vector<std::string> chosen_keywords(const Options& options,
+                                         const account::AccountRecord& record)
 {
     if (!options.keywords.empty())
         return options.keywords;
-    std::vector<std::string> keywords = ranking::account_keywords(record.seo_keywords, record.seo_extarea);
+    std::vector<std::string> keywords =
+        ranking::account_keywords(record.seo_keywords, record.seo_extarea);
     if (ranking::keywords_missing(keywords))
         return {};
     // The client offers every item; an empty one cannot be looked up.
@@ -134,13 +139,14 @@ std::vector<std::string> chosen_keywords(const Options& options, const account::
 int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token stop)
 {
     std::ostream& err = streams.err;
-    const std::string run_dir = options.run_dir.empty() ? platform::executable_dir() : options.run_dir;
+    const std::string run_dir =
+        options.run_dir.empty() ? platform::executable_dir() : options.run_dir;
     const std::string config_dir =
         options.config_dir.empty() ? platform::user_config_dir() : options.config_dir;
 
-    const Credentials credentials = options.user.empty()
-                                        ? remembered_credentials(run_dir)
-                                        : credentials_from_file(options.user, options.password_file);
+    const Credentials credentials =
+        options.user.empty() ? remembered_credentials(run_dir)
+                             : credentials_from_file(options.user, options.password_file);
     if (!credentials.error.empty()) {
         err << kName << credentials.error << "\n";
         return 2;
@@ -183,11 +189,12 @@ int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token
         rows.push_back({keyword, true});
     selection.set_rows(std::move(rows));
     for (const ranking::Engine engine : ranking::kEngines)
-        selection.set_engine(engine, std::find(options.engines.begin(), options.engines.end(), engine) !=
-                                         options.engines.end());
+        selection.set_engine(engine, std::find(options.engines.begin(), options.engines.end(),
+                                               engine) != options.engines.end());
 
-    history::HistoryRecorder history(history::history_file(config_dir), report.user, report.site,
-                                     [&err](const std::string& text) { err << kName << text << "\n"; });
+    history::HistoryRecorder history(
+        history::history_file(config_dir), report.user, report.site,
+        [&err](const std::string& text) { err << kName << text << "\n"; });
     {
         std::unique_ptr<ProgressMeter> progress;
         if (streams.progress)
@@ -208,7 +215,8 @@ int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token
         const ranking::ExportResult written =
             ranking::export_results(options.xlsx, report_workbook_rows(report));
         if (!written.ok) {
-            err << kName << "the workbook " << options.xlsx << " was not written: " << written.error << "\n";
+            err << kName << "the workbook " << options.xlsx << " was not written: " << written.error
+                << "\n";
             code = std::max(code, 1);
         }
     }

@@ -11,8 +11,8 @@
 namespace cli {
 
 struct RunStreams {
-    std::ostream& out;    // the table or the JSON
-    std::ostream& err;    // notes, errors
+    std::ostream& out;      // the table or the JSON
+    std::ostream& err;      // notes, errors
     bool progress = false;  // keep a progress line on `err` (a terminal)
 };
 

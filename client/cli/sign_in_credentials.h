@@ -22,8 +22,8 @@ Credentials credentials_from_file(const std::string& user, const std::string& pa
 // 记住密码 is on and the file was written on this machine (the fingerprints
 // the client's machine check accepts). Unlike the client, a file from
 // another machine is only refused, never deleted: it is the client's to clear.
-Credentials remembered_credentials(const std::string& run_dir,
-                                   const settings::FingerprintSource& fingerprints =
-                                       settings::default_fingerprints);
+Credentials remembered_credentials(
+    const std::string& run_dir,
+    const settings::FingerprintSource& fingerprints = settings::default_fingerprints);
 
 }  // namespace cli

@@ -42,7 +42,7 @@ std::size_t find_marker(std::string_view text, const PageMarker& marker, std::si
                         MarkerSearch search = MarkerSearch::Fastest);
 
 struct MarkerPair {
-    std::size_t end = std::string_view::npos;   // the first `end` marker
+    std::size_t end = std::string_view::npos;    // the first `end` marker
     std::size_t inner = std::string_view::npos;  // the first `inner` marker before it
 };
 

@@ -115,7 +115,8 @@ PageScan scan_360_page(std::string_view page, std::string_view site_key, int pag
         web::collect_between(page, m::so360::result_start, m::so360::result_end);
     PageScan scan{results.size(), {}, {}};
     for (const std::string& result : results) {
-        const std::string link = web::text_between(result, m::so360::link_start, m::so360::link_end);
+        const std::string link =
+            web::text_between(result, m::so360::link_start, m::so360::link_end);
         const std::string host = web::text_between(link, m::so360::host_start, m::so360::host_end);
         if (!address_matches(host, site_key))
             continue;
@@ -137,8 +138,8 @@ PageScan scan_sogou_page(std::string_view page, std::string_view site_key)
         const std::string link = web::text_between(block, m::sogou::link_start, m::sogou::link_end);
         if (!address_matches(link, site_key))
             continue;
-        const int rank =
-            leading_integer(web::text_between(block, m::sogou::rank_start, m::sogou::rank_end, true));
+        const int rank = leading_integer(
+            web::text_between(block, m::sogou::rank_start, m::sogou::rank_end, true));
         scan.rank = rank_at(std::to_string(static_cast<long long>(rank) + 1));
         scan.address = plain_address(link);
         break;

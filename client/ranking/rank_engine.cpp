@@ -44,8 +44,8 @@ std::string RankEngine::rank_baidu(std::string_view keyword, std::string_view si
     return look_up_baidu(keyword, site_url, std::move(stop)).rank;
 }
 
-std::string RankEngine::rank_360(std::string_view keyword, std::string_view site_url,
-                                 int last_page, std::stop_token stop) const
+std::string RankEngine::rank_360(std::string_view keyword, std::string_view site_url, int last_page,
+                                 std::stop_token stop) const
 {
     return look_up_360(keyword, site_url, last_page, std::move(stop)).rank;
 }

@@ -54,7 +54,6 @@ public:
 // a stopped job's included; those a stop cut short do not.
 void rank_search(const SearchSelection& selection, const std::string& site_url,
                  const RankEngine& engine, SearchSink& sink, std::stop_token stop,
-                 LookupRecorder* recorder = nullptr,
-                 EngineOrder order = EngineOrder::SideBySide);
+                 LookupRecorder* recorder = nullptr, EngineOrder order = EngineOrder::SideBySide);
 
 }  // namespace ranking

@@ -55,8 +55,8 @@ std::string baidu_query_url(std::string_view host, std::string_view keyword)
 std::string so360_query_url(std::string_view host, std::string_view keyword, int page,
                             std::string_view psid)
 {
-    std::string url = http(host, "/s?ie=utf-8&shb=1&src=360sou_newhome&q=") +
-                      web::percent_encode_utf8(keyword);
+    std::string url =
+        http(host, "/s?ie=utf-8&shb=1&src=360sou_newhome&q=") + web::percent_encode_utf8(keyword);
     if (page > 1) {
         url += "&pn=" + std::to_string(page) + "&psid=" + escaped_token(psid);
     }

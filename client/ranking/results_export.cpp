@@ -37,7 +37,8 @@ lxw_error write_sheet(lxw_workbook* book, const std::vector<ExportRow>& rows)
     for (const ExportRow& row : rows) {
         for (lxw_col_t col = 0; col < row.size(); ++col) {
             // Written as text: a keyword such as "0571" or "=x" stays what it is.
-            if (lxw_error e = worksheet_write_string(sheet, sheet_row, col, row[col].c_str(), nullptr))
+            if (lxw_error e =
+                    worksheet_write_string(sheet, sheet_row, col, row[col].c_str(), nullptr))
                 return e;
         }
         ++sheet_row;

@@ -37,7 +37,8 @@ std::filesystem::perms process_umask()
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("Umask:", 0) == 0)
-            return static_cast<std::filesystem::perms>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+            return static_cast<std::filesystem::perms>(std::strtoul(line.c_str() + 6, nullptr, 8) &
+                                                       0777);
     }
     return static_cast<std::filesystem::perms>(022);
 }
@@ -72,8 +73,7 @@ ExportResult write_workbook(const std::string& path, const WorkbookFiller& fill)
         return result;
     }
     // mkstemp made the scratch file private; the workbook gets the usual mode.
-    std::filesystem::permissions(scratch,
-                                 std::filesystem::perms(0666) & ~process_umask(), ec);
+    std::filesystem::permissions(scratch, std::filesystem::perms(0666) & ~process_umask(), ec);
     std::filesystem::rename(scratch, target, ec);
     if (ec) {
         std::filesystem::remove(scratch, ec);

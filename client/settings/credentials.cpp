@@ -65,8 +65,8 @@ bool written_here(const std::string& stored, const MachineFingerprints& here)
     if (stored == here.canonical)
         return true;
     // An empty text proves nothing: it is what a missing "LLL" reads as.
-    return !stored.empty() &&
-           std::find(here.also_accepted.begin(), here.also_accepted.end(), stored) != here.also_accepted.end();
+    return !stored.empty() && std::find(here.also_accepted.begin(), here.also_accepted.end(),
+                                        stored) != here.also_accepted.end();
 }
 
 bool machine_check(ConfigFile& config, const FingerprintSource& fingerprints)

@@ -43,7 +43,8 @@ bool written_here(const std::string& stored, const MachineFingerprints& here);
 // machine's fingerprints; when it holds one of the others, it is rewritten
 // to the canonical one. Returns true when the file was judged foreign
 // (deleted).
-bool machine_check(ConfigFile& config, const FingerprintSource& fingerprints = default_fingerprints);
+bool machine_check(ConfigFile& config,
+                   const FingerprintSource& fingerprints = default_fingerprints);
 
 // After a successful sign-in, in this order: 用户名, config/version (the
 // last six bytes of the version caption, trimmed), 密码, LLL.
@@ -57,10 +58,10 @@ void remember_password_clicked(ConfigFile& config, bool now_ticked);
 void auto_login_clicked(ConfigFile& config, bool now_ticked);
 
 struct RestoredForm {
-    bool remember = false;   // "记住密码" trimmed == "是"
-    bool auto_login = false; // "自动登录" untrimmed == "是"
-    std::string user_name;   // filled only when remember
-    std::string password;    // deciphered, only when remember
+    bool remember = false;    // "记住密码" trimmed == "是"
+    bool auto_login = false;  // "自动登录" untrimmed == "是"
+    std::string user_name;    // filled only when remember
+    std::string password;     // deciphered, only when remember
 };
 RestoredForm restore_form(const ConfigFile& config);
 

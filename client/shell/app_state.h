@@ -7,8 +7,12 @@
 
 #include <memory>
 
-namespace settings { class ConfigFile; }
-namespace account { class AccountSession; }
+namespace settings {
+class ConfigFile;
+}
+namespace account {
+class AccountSession;
+}
 
 namespace shell {
 

@@ -54,8 +54,9 @@ int Application::exec()
         m_window->start_timers();
     });
     // Queued: an exit asked for during start-up must reach a running loop.
-    QObject::connect(m_window.get(), &MainWindow::exit_requested, qApp,
-                     [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    QObject::connect(
+        m_window.get(), &MainWindow::exit_requested, qApp,
+        [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     QTimer::singleShot(0, m_window.get(), &MainWindow::start);
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@ namespace shell {
 const std::array<FeatureEntry, kFeatureCount>& feature_table()
 {
     namespace art = ui::art;
+    // clang-format off
     static const std::array<FeatureEntry, kFeatureCount> table{{
         {"按钮_网站体检", {24, 32}, "网站体检", "主外形_网站体检", {8, 30}, 0, false, false, art::feature_checkup},
         {"按钮_内容管理", {104, 32}, "内容管理", "主外形_内容管理", {88, 30}, 1, true, true, art::feature_content},
@@ -18,6 +19,7 @@ const std::array<FeatureEntry, kFeatureCount>& feature_table()
         {"按钮_分站营销", {587, 39}, "地域营销", "主外形_分站营销", {568, 30}, 7, true, true, art::feature_regional},
         {"按钮_微信", {666, 39}, "微商营销", "主外形_微信", {647, 30}, 8, true, false, art::feature_wechat},
     }};
+    // clang-format on
     return table;
 }
 

@@ -14,10 +14,10 @@ struct FeatureEntry {
     const char* caption;    // text of the caption label under it
     const char* highlight;  // objectName of the highlight shape behind it
     QPoint highlight_at;
-    int page;               // page of 主窗口选择夹
-    bool guarded;           // needs a signed-in account
-    bool back_end;          // hosts the service's back end: sets the client user agent first
-    const char* icon;       // resource path of its picture
+    int page;          // page of 主窗口选择夹
+    bool guarded;      // needs a signed-in account
+    bool back_end;     // hosts the service's back end: sets the client user agent first
+    const char* icon;  // resource path of its picture
 };
 
 inline constexpr int kFeatureCount = 9;

@@ -111,7 +111,8 @@ MainWindow::MainWindow(ui::AppContext& context, QWidget* parent)
     build_menus();
 
     m_single_instance = new SingleInstance(m_context.config_dir, this);
-    connect(m_single_instance, &SingleInstance::show_requested, this, &MainWindow::on_show_requested);
+    connect(m_single_instance, &SingleInstance::show_requested, this,
+            &MainWindow::on_show_requested);
     m_page_switch = new PageSwitch(*this);
     m_startup = new Startup(*this);
 }
@@ -221,8 +222,10 @@ void MainWindow::build_menus()
     m_main_menu->addSeparator();
     for (const char* item : {"在线帮助", "论坛帮助", "官方网站", "关于我们"})
         m_main_menu->addAction(name(item));
-    connect(settings, &QAction::triggered, this,
-            [this] { ui::message_box(QStringLiteral("未实现！"), {}, ui::Buttons::Ok, ui::Icon::Information, this); });
+    connect(settings, &QAction::triggered, this, [this] {
+        ui::message_box(QStringLiteral("未实现！"), {}, ui::Buttons::Ok, ui::Icon::Information,
+                        this);
+    });
 
     m_sign_in_timer = new QTimer(this);
     m_sign_in_timer->setObjectName(QStringLiteral("时钟_定时登录"));
@@ -243,7 +246,8 @@ void MainWindow::build_menus()
 
 ui::FeaturePage* MainWindow::page(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_page_list.size()) ? m_page_list[index] : nullptr;
+    return index >= 0 && index < static_cast<int>(m_page_list.size()) ? m_page_list[index]
+                                                                      : nullptr;
 }
 
 SkinCenter* MainWindow::skin_center() const
@@ -274,8 +278,8 @@ void MainWindow::start_timers()
 
 void MainWindow::ask_exit()
 {
-    if (ui::message_box(QStringLiteral("您确认要退出吗？"), QStringLiteral("温馨提示："), ui::Buttons::YesNo,
-                        ui::Icon::Exclamation, this) != ui::Answer::Yes)
+    if (ui::message_box(QStringLiteral("您确认要退出吗？"), QStringLiteral("温馨提示："),
+                        ui::Buttons::YesNo, ui::Icon::Exclamation, this) != ui::Answer::Yes)
         return;
     // The title caption names a companion process that leaves with the client.
     platform::terminate_process_named(m_title->text().toStdString());

@@ -17,12 +17,14 @@ namespace shell {
 PageSwitch::PageSwitch(MainWindow& window) : QObject(&window), m_window(window)
 {
     for (const FeatureEntry& entry : feature_table()) {
-        m_buttons[entry.page] = ui::find_control<QPushButton>(&window, QString::fromUtf8(entry.button));
+        m_buttons[entry.page] =
+            ui::find_control<QPushButton>(&window, QString::fromUtf8(entry.button));
         m_highlights[entry.page] = ui::find_control(&window, QString::fromUtf8(entry.highlight));
         const int page = entry.page;
         connect(m_buttons[page], &QPushButton::clicked, this, [this, page] { switch_to(page); });
         ui::FeaturePage* feature_page = window.page(page);
-        connect(feature_page, &ui::FeaturePage::select_requested, this, [this, page] { select(page); });
+        connect(feature_page, &ui::FeaturePage::select_requested, this,
+                [this, page] { select(page); });
     }
 }
 

@@ -48,7 +48,8 @@ QString SingleInstance::socket_path(const QString& config_dir)
         return {};
     const QByteArray config = QDir::cleanPath(QDir(config_dir).absolutePath()).toUtf8();
     return folder + QStringLiteral("/varnel-") +
-           QString::fromLatin1(QCryptographicHash::hash(config, QCryptographicHash::Sha256).toHex().left(24)) +
+           QString::fromLatin1(
+               QCryptographicHash::hash(config, QCryptographicHash::Sha256).toHex().left(24)) +
            QStringLiteral(".sock");
 }
 

@@ -12,7 +12,10 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 
-namespace ui { class PictureBox; class PngControl; }
+namespace ui {
+class PictureBox;
+class PngControl;
+}  // namespace ui
 
 namespace shell {
 

@@ -20,7 +20,8 @@ std::vector<SkinnedControl> make_main_window_pictures()
     namespace art = ui::art;
     std::vector<SkinnedControl> table;
     for (const FeatureEntry& entry : feature_table())
-        table.push_back({entry.highlight, art::highlight, art::highlight_hover, art::highlight_hover});
+        table.push_back(
+            {entry.highlight, art::highlight, art::highlight_hover, art::highlight_hover});
     table.push_back({"按钮_关闭", art::close, art::close_hover, art::close_down});
     table.push_back({"按钮_最小化", art::minimise, art::minimise_hover, art::minimise_down});
     table.push_back({"按钮_换皮肤", art::skin, art::skin_hover, art::skin_down});
@@ -64,13 +65,18 @@ const std::vector<SkinnedControl>& skin_center_pictures()
     namespace art = ui::art;
     static const std::vector<SkinnedControl> table{
         {"按钮_关闭", art::dialog_close, art::dialog_close_hover, art::dialog_close_down},
-        {"按钮4", art::skin_mark}, {"按钮5", art::skin_mark}, {"按钮6", art::skin_mark},
-        {"按钮7", art::skin_mark}, {"按钮8", art::skin_mark}, {"按钮9", art::skin_mark},
+        {"按钮4", art::skin_mark},
+        {"按钮5", art::skin_mark},
+        {"按钮6", art::skin_mark},
+        {"按钮7", art::skin_mark},
+        {"按钮8", art::skin_mark},
+        {"按钮9", art::skin_mark},
     };
     return table;
 }
 
-void apply_pictures(QWidget* window, ui::PngControl& binder, const std::vector<SkinnedControl>& table)
+void apply_pictures(QWidget* window, ui::PngControl& binder,
+                    const std::vector<SkinnedControl>& table)
 {
     for (const SkinnedControl& entry : table) {
         // A control a page has not built is skipped: binding nothing must not
@@ -87,8 +93,9 @@ void apply_pictures(QWidget* window, ui::PngControl& binder, const std::vector<S
 void show_status_pictures(QWidget* window)
 {
     set_label_picture(window, "连接状态",
-                      caption_of(window, "云状态") == QStringLiteral("连接") ? ui::art::connected
-                                                                                : ui::art::disconnected);
+                      caption_of(window, "云状态") == QStringLiteral("连接")
+                          ? ui::art::connected
+                          : ui::art::disconnected);
     const QString computer = caption_of(window, "电脑UI");
     if (computer == QStringLiteral("电脑橙警告"))
         set_label_picture(window, "电脑图", ui::art::computer_warning);

@@ -6,14 +6,16 @@
 
 class QWidget;
 
-namespace ui { class PngControl; }
+namespace ui {
+class PngControl;
+}
 
 namespace shell {
 
 struct SkinnedControl {
     const char* name;  // objectName
     const char* normal;
-    const char* hover = nullptr;    // null: no picture, the normal one stands in
+    const char* hover = nullptr;  // null: no picture, the normal one stands in
     const char* pressed = nullptr;
     const char* disabled = nullptr;
 };
@@ -24,7 +26,8 @@ const std::vector<SkinnedControl>& main_window_pictures();
 const std::vector<SkinnedControl>& skin_center_pictures();
 
 // Skins every listed control that exists in `window` (not in windows it owns).
-void apply_pictures(QWidget* window, ui::PngControl& binder, const std::vector<SkinnedControl>& table);
+void apply_pictures(QWidget* window, ui::PngControl& binder,
+                    const std::vector<SkinnedControl>& table);
 
 // 连接状态 from the caption of 云状态; 电脑图 from the caption of 电脑UI.
 void show_status_pictures(QWidget* window);

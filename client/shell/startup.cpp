@@ -142,9 +142,8 @@ void Startup::restore_automatic_sign_in()
 void Startup::finish()
 {
     ui::AppContext& context = m_window.context();
-    m_skin_name = context.config
-                      ? QString::fromStdString(context.config->read("选择皮肤", "内容"))
-                      : QString();
+    m_skin_name = context.config ? QString::fromStdString(context.config->read("选择皮肤", "内容"))
+                                 : QString();
     if (auto* computer = control<QLabel>(m_window, "电脑图"))
         computer->setPixmap(ui::art::pixmap(ui::art::computer_warning));
     apply_pictures(&m_window, m_window.binder(), main_window_pictures());

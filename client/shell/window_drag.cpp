@@ -35,11 +35,8 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
         m_window->move(mouse->globalPosition().toPoint() - m_grab);
         return true;
     }
-    case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        return false;
-    default:
-        return false;
+    case QEvent::MouseButtonRelease: m_dragging = false; return false;
+    default: return false;
     }
 }
 

@@ -12,8 +12,12 @@
 
 #include <functional>
 
-namespace settings { class ConfigFile; }
-namespace account { class AccountSession; }
+namespace settings {
+class ConfigFile;
+}
+namespace account {
+class AccountSession;
+}
 
 namespace ui {
 
@@ -28,8 +32,8 @@ Q_SIGNALS:
 };
 
 struct AppContext {
-    QString run_dir;      // folder of config.ini, 皮肤资源, update
-    QString config_dir;   // per-user folder (single-instance name, key store)
+    QString run_dir;     // folder of config.ini, 皮肤资源, update
+    QString config_dir;  // per-user folder (single-instance name, key store)
     web::Endpoints endpoints;
     settings::ConfigFile* config = nullptr;
     account::AccountSession* session = nullptr;

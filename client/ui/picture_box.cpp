@@ -31,17 +31,12 @@ void PictureBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     switch (m_mode) {
-    case Mode::Natural:
-        painter.drawPixmap(0, 0, m_picture);
-        break;
-    case Mode::Scaled:
-        painter.drawPixmap(rect(), m_picture);
-        break;
+    case Mode::Natural: painter.drawPixmap(0, 0, m_picture); break;
+    case Mode::Scaled: painter.drawPixmap(rect(), m_picture); break;
     case Mode::Cover: {
-        const QSize covered =
-            layout_size(m_picture).scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2),
-                           covered);
+        const QSize covered = layout_size(m_picture).scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(
+            QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered);
         painter.drawPixmap(target, m_picture);
         break;
     }

@@ -48,9 +48,7 @@ void draw(QWidget* button)
     QPainter painter(button);
     const QSize box = button->size();
     switch (button->property(kBackType).toInt()) {
-    case 1:
-        painter.drawImage(QRect(QPoint(0, 0), box), picture);
-        break;
+    case 1: painter.drawImage(QRect(QPoint(0, 0), box), picture); break;
     case 2: {
         const QSize fitted = shrink_to_fit(layout_size(picture), box);
         const QPoint at((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2);
@@ -81,9 +79,7 @@ public:
         if (watched != m_button)
             return false;
         switch (event->type()) {
-        case QEvent::Paint:
-            draw(m_button);
-            return true;
+        case QEvent::Paint: draw(m_button); return true;
         case QEvent::FocusIn:
             m_button->setProperty(kFocus, 1);
             if (state_of(m_button) == 2)
@@ -115,12 +111,11 @@ public:
             // Judged by the state before the button's own handling, which
             // may already have moved it on.
             const int before = state_of(m_button);
-            return after_default(event, [this, before] { set_state(m_button, before == 2 ? 1 : 0); });
+            return after_default(event,
+                                 [this, before] { set_state(m_button, before == 2 ? 1 : 0); });
         }
-        case QEvent::Leave:
-            return after_default(event, [this] { set_state(m_button, 0); });
-        default:
-            return false;
+        case QEvent::Leave: return after_default(event, [this] { set_state(m_button, 0); });
+        default: return false;
         }
     }
 

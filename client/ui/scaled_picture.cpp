@@ -91,4 +91,4 @@ QPixmap scaled_for_display(const QPixmap& picture, QSize layout, qreal ratio)
     return scaled;
 }
 
-} // namespace ui
+}  // namespace ui

@@ -36,4 +36,4 @@ QSize layout_size(const QPixmap& picture);
 // `picture` smoothly scaled to `layout` logical pixels at the display's ratio.
 QPixmap scaled_for_display(const QPixmap& picture, QSize layout, qreal ratio = display_ratio());
 
-} // namespace ui
+}  // namespace ui

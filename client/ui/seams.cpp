@@ -53,7 +53,8 @@ QMessageBox::Icon to_qt(Icon icon)
 
 Answer show_real_box(const MessageBoxRequest& request, QWidget* parent)
 {
-    QMessageBox box(to_qt(request.icon), request.title, request.text, QMessageBox::NoButton, parent);
+    QMessageBox box(to_qt(request.icon), request.title, request.text, QMessageBox::NoButton,
+                    parent);
     if (request.buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -74,8 +75,8 @@ Answer show_real_box(const MessageBoxRequest& request, QWidget* parent)
 Answer message_box(const QString& text, const QString& title, Buttons buttons, Icon icon,
                    QWidget* parent)
 {
-    const MessageBoxRequest request{text, title.isEmpty() ? QStringLiteral("信息：") : title, buttons,
-                                    icon};
+    const MessageBoxRequest request{text, title.isEmpty() ? QStringLiteral("信息：") : title,
+                                    buttons, icon};
     if (const auto& handler = message_box_handler())
         return handler(request);
     return show_real_box(request, parent);

@@ -42,8 +42,8 @@ void set_open_url_handler(OpenUrlHandler handler);
 // dialog checks whether the file exists, so replacing it is asked about.
 QString save_file_name(QWidget* parent, const QString& caption, const QString& suggested,
                        const QString& filter, const QString& default_suffix = {});
-using SaveFileHandler = std::function<QString(const QString& caption, const QString& suggested,
-                                              const QString& filter)>;
+using SaveFileHandler =
+    std::function<QString(const QString& caption, const QString& suggested, const QString& filter)>;
 void set_save_file_handler(SaveFileHandler handler);
 
 // Uniform integer in [low, high].

@@ -20,8 +20,8 @@ void BackgroundJob::start(std::function<void(std::stop_token)> work)
     join_finished();
     auto worker = std::make_unique<Worker>();
     worker->done = std::make_shared<std::atomic<bool>>(false);
-    worker->thread = std::jthread(
-        [work = std::move(work), done = worker->done](std::stop_token stop) {
+    worker->thread =
+        std::jthread([work = std::move(work), done = worker->done](std::stop_token stop) {
             try {
                 work(stop);
             } catch (...) {

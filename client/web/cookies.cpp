@@ -82,8 +82,9 @@ void CookieStore::set_cookie(std::string_view url, std::string_view name, std::s
     Listener listener;
     {
         std::lock_guard lock(m_mutex);
-        const bool changed_anything = removal ? erase_locked(changed.domain, key)
-                                              : put_locked(changed.domain, key, changed.value, origin);
+        const bool changed_anything = removal
+                                          ? erase_locked(changed.domain, key)
+                                          : put_locked(changed.domain, key, changed.value, origin);
         if (!changed_anything)
             return;  // nothing new: no echo to the mirror
         listener = m_listener;
@@ -156,7 +157,8 @@ namespace {
 
 // Calls f(name, value) for each piece of `cookies` that holds "=" (only the
 // first "=" separates: a value may hold "=" itself).
-template <typename F> void for_each_pair(std::string_view cookies, F&& f)
+template <typename F>
+void for_each_pair(std::string_view cookies, F&& f)
 {
     std::size_t start = 0;
     while (start < cookies.size()) {

@@ -13,21 +13,23 @@ namespace web {
 struct CurlTransfer {
     // in
     std::string url;
-    std::string method = "GET";              // upper case
-    std::vector<std::string> header_lines;   // "Name:value" exactly as sent, or "Name;" for an empty value
+    std::string method = "GET";  // upper case
+    std::vector<std::string>
+        header_lines;  // "Name:value" exactly as sent, or "Name;" for an empty value
     std::string body;
     bool follow_redirects = true;
-    std::optional<long> timeout_ms;          // per phase; nothing: libcurl's own defaults
+    std::optional<long> timeout_ms;  // per phase; nothing: libcurl's own defaults
     std::stop_token stop;
     std::size_t body_cap = std::size_t{64} << 20;
 
     // out
-    bool ok = false;             // a complete reply arrived
-    long status = 0;             // HTTP status of the final reply, 0 when none
-    std::string reply;           // body bytes; empty unless ok
-    std::string reply_headers;   // header lines of the final reply, each ending in CR LF
-    std::vector<std::string> set_cookie_lines;  // Set-Cookie lines of every reply, redirects included; empty unless ok
-    std::string error;           // libcurl's text when not ok
+    bool ok = false;            // a complete reply arrived
+    long status = 0;            // HTTP status of the final reply, 0 when none
+    std::string reply;          // body bytes; empty unless ok
+    std::string reply_headers;  // header lines of the final reply, each ending in CR LF
+    std::vector<std::string>
+        set_cookie_lines;  // Set-Cookie lines of every reply, redirects included; empty unless ok
+    std::string error;     // libcurl's text when not ok
 };
 
 // Runs the exchange. Connecting gives up after the time-out; so does a

@@ -70,10 +70,14 @@ Endpoints load_endpoints(const std::string& run_dir)
         return e;
     const auto values = endpoint_section(in);
     const std::pair<const char*, std::string*> keys[] = {
-        {"account_server", &e.account_server}, {"service_site", &e.service_site},
-        {"aizhan", &e.aizhan},                 {"aizhan_whois", &e.aizhan_whois},
-        {"baidu", &e.baidu},                   {"baidu_home", &e.baidu_home},
-        {"so360", &e.so360},                   {"so360_results", &e.so360_results},
+        {"account_server", &e.account_server},
+        {"service_site", &e.service_site},
+        {"aizhan", &e.aizhan},
+        {"aizhan_whois", &e.aizhan_whois},
+        {"baidu", &e.baidu},
+        {"baidu_home", &e.baidu_home},
+        {"so360", &e.so360},
+        {"so360_results", &e.so360_results},
         {"sogou", &e.sogou},
     };
     for (const auto& [key, field] : keys) {

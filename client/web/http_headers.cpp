@@ -41,9 +41,9 @@ std::string default_header_block(std::string_view url)
 std::vector<std::string> request_header_lines(std::string_view headers)
 {
     std::vector<std::string> lines;
-    const std::vector<std::string> pieces =
-        headers.find("\r\n") == std::string_view::npos ? std::vector<std::string>{std::string(headers)}
-                                                       : split(headers, "\r\n");
+    const std::vector<std::string> pieces = headers.find("\r\n") == std::string_view::npos
+                                                ? std::vector<std::string>{std::string(headers)}
+                                                : split(headers, "\r\n");
     for (const std::string& piece : pieces) {
         const auto colon = piece.find(':');
         if (colon == std::string::npos)

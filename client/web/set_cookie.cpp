@@ -23,7 +23,8 @@ bool is_date_delimiter(char c)
 
 // Leading run of `min`..`max` digits that is not followed by another digit;
 // its value, or -1.
-int leading_number(std::string_view token, std::size_t min, std::size_t max, std::size_t* used = nullptr)
+int leading_number(std::string_view token, std::size_t min, std::size_t max,
+                   std::size_t* used = nullptr)
 {
     std::size_t n = 0;
     while (n < token.size() && is_digit(token[n]))
@@ -143,7 +144,8 @@ std::optional<std::time_t> parse_cookie_date(std::string_view text)
 std::string set_cookie_pair(std::string_view line, std::time_t now)
 {
     const std::size_t colon = line.find(':');
-    std::string_view rest = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    std::string_view rest =
+        colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     const std::size_t semicolon = rest.find(';');
     std::string pair = trim(rest.substr(0, semicolon));
     if (semicolon == std::string_view::npos)
@@ -155,8 +157,9 @@ std::string set_cookie_pair(std::string_view line, std::time_t now)
     for (const std::string& attribute : split(rest.substr(semicolon + 1), ";")) {
         const std::size_t eq = attribute.find('=');
         const std::string name = to_lower_ascii(trim(std::string_view(attribute).substr(0, eq)));
-        const std::string value =
-            eq == std::string::npos ? std::string() : trim(std::string_view(attribute).substr(eq + 1));
+        const std::string value = eq == std::string::npos
+                                      ? std::string()
+                                      : trim(std::string_view(attribute).substr(eq + 1));
         if (name == "max-age") {
             if (const auto ends = max_age_ends(value))
                 max_age_ended = ends;

@@ -21,7 +21,7 @@ std::string convert_charset(std::string_view bytes, std::string_view from = {},
                             std::string_view to = {});
 
 // GBK/GB18030 <-> UTF-8 shorthands used at the fixed-byte edges.
-std::string utf8_to_gbk(std::string_view utf8);   // GB18030 on output: nothing is lost
+std::string utf8_to_gbk(std::string_view utf8);  // GB18030 on output: nothing is lost
 std::string gbk_to_utf8(std::string_view gbk);
 // Number of bytes `utf8` occupies in GBK (GB18030) encoding.
 std::size_t gbk_length(std::string_view utf8);

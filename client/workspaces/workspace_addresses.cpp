@@ -80,8 +80,8 @@ std::string statistics_page_url(std::string_view stat_cnzz)
     const std::string address = web::trim(stat_cnzz);
     // A scheme is a letter, then letters, digits, "+", "-" or ".", before "://".
     const std::size_t end = address.find("://");
-    bool has_scheme = end != std::string::npos && end > 0 &&
-                      std::isalpha(static_cast<unsigned char>(address[0]));
+    bool has_scheme =
+        end != std::string::npos && end > 0 && std::isalpha(static_cast<unsigned char>(address[0]));
     for (std::size_t i = 0; has_scheme && i < end; ++i) {
         const auto c = static_cast<unsigned char>(address[i]);
         has_scheme = std::isalnum(c) || c == '+' || c == '-' || c == '.';

@@ -56,8 +56,8 @@ std::string json_inner(const std::string& text)
 
 void refuse(RoleContext& ctx, httplib::Response& res, const std::string& alert)
 {
-    ctx.json(res, ctx.world().page("account_server/login_refused.json",
-                                   {{"alert", json_inner(alert)}}));
+    ctx.json(res,
+             ctx.world().page("account_server/login_refused.json", {{"alert", json_inner(alert)}}));
 }
 
 void sign_in(RoleContext& ctx, const httplib::Request& req, httplib::Response& res)

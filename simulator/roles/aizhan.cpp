@@ -48,10 +48,10 @@ void backlinks(RoleContext& ctx, const httplib::Request& req, httplib::Response&
     const bool valid = !req.get_param_value("domain").empty() && !expected("rn").empty() &&
                        req.get_param_value("rn") == expected("rn") &&
                        req.get_param_value("cc") == expected("key_host");
-    ctx.json(res, ctx.world().page(valid && !ctx.scenario("no_markers")
-                                       ? "aizhan/backlinks.json"
-                                       : "aizhan/backlinks_denied.json",
-                                   values));
+    ctx.json(res,
+             ctx.world().page(valid && !ctx.scenario("no_markers") ? "aizhan/backlinks.json"
+                                                                   : "aizhan/backlinks_denied.json",
+                              values));
 }
 
 }  // namespace

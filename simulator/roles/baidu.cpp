@@ -18,7 +18,8 @@ namespace {
 
 std::size_t results_per_page(const httplib::Request& req)
 {
-    const std::string rn = req.has_param("RN") ? req.get_param_value("RN") : req.get_param_value("rn");
+    const std::string rn =
+        req.has_param("RN") ? req.get_param_value("RN") : req.get_param_value("rn");
     std::size_t count = 10;
     try {
         if (!rn.empty())
@@ -85,7 +86,8 @@ void install_baidu(RoleContext& ctx)
             return;
         }
         res.set_redirect(target, 302);
-        ctx.html(res, ctx.world().page("baidu/redirect.html", {{"target", html_escape(target)}}), 302);
+        ctx.html(res, ctx.world().page("baidu/redirect.html", {{"target", html_escape(target)}}),
+                 302);
     });
 }
 

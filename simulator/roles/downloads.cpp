@@ -10,8 +10,8 @@
 //   <any of these>.sig     the file's Ed25519 signature (base64) by the test
 //                          key in fixtures/downloads/update-key.secret
 
-#include "simulator/package_signer.h"
 #include "simulator/paced_body.h"
+#include "simulator/package_signer.h"
 #include "simulator/role_context.h"
 #include "simulator/roles/roles.h"
 #include "simulator/zip_package.h"
@@ -309,17 +309,17 @@ void install_downloads(RoleContext& ctx)
     if (sodium_init() < 0)
         return;
     ctx.get(R"(/Download/[^/]+\.(zip|exe)(\.sha256|\.sig)?)", [&ctx](const auto& req, auto& res) {
-        serve_path(ctx, req, res, package_entity(ctx, req.matches[1]),
-                   req.matches[2].str());
+        serve_path(ctx, req, res, package_entity(ctx, req.matches[1]), req.matches[2].str());
     });
-    ctx.get(R"(/blob/(\d+)(?:-(\d+))?\.(\w+?)(\.sha256|\.sig)?)", [&ctx](const auto& req, auto& res) {
-        const auto size = to_size(req.matches[1]);
-        const auto seed = req.matches[2].matched ? to_size(req.matches[2]) : std::size_t{1};
-        std::optional<Entity> entity;
-        if (size && seed)
-            entity = blob_entity(*size, *seed, req.matches[3]);
-        serve_path(ctx, req, res, entity, req.matches[4].str());
-    });
+    ctx.get(R"(/blob/(\d+)(?:-(\d+))?\.(\w+?)(\.sha256|\.sig)?)",
+            [&ctx](const auto& req, auto& res) {
+                const auto size = to_size(req.matches[1]);
+                const auto seed = req.matches[2].matched ? to_size(req.matches[2]) : std::size_t{1};
+                std::optional<Entity> entity;
+                if (size && seed)
+                    entity = blob_entity(*size, *seed, req.matches[3]);
+                serve_path(ctx, req, res, entity, req.matches[4].str());
+            });
 }
 
 }  // namespace sim

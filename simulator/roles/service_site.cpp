@@ -24,9 +24,9 @@ void manifest(RoleContext& ctx, httplib::Response& res)
     };
     // A softurl of the test's choosing (empty, https, ...) replaces the package address.
     if (newer && newer->count("softurl")) {
-        ctx.json(res, ctx.world().page("service_site/manifest_softurl.json",
-                                       {{"version", inner(version)},
-                                        {"softurl", inner(newer->at("softurl"))}}));
+        ctx.json(res, ctx.world().page(
+                          "service_site/manifest_softurl.json",
+                          {{"version", inner(version)}, {"softurl", inner(newer->at("softurl"))}}));
         return;
     }
     ctx.json(res, ctx.world().page("service_site/manifest.json", {{"version", inner(version)}}));

@@ -58,7 +58,8 @@ void serve_so360_page(RoleContext& ctx, const httplib::Request& req, httplib::Re
         ctx.html(res, world.page("so360/captcha.html", values));
         return;
     }
-    const bool paged_right = page == 1 || req.get_param_value("psid") == psid_for(keyword, page - 1);
+    const bool paged_right =
+        page == 1 || req.get_param_value("psid") == psid_for(keyword, page - 1);
     if (!paged_right || page > last_page) {
         ctx.html(res, world.page("so360/no_results.html", values));
         return;
@@ -90,10 +91,11 @@ void serve_so360_page(RoleContext& ctx, const httplib::Request& req, httplib::Re
     values["results"] = results;
     std::string pager;
     for (std::size_t p = 1; p <= last_page; ++p)
-        pager += p == page ? "<strong>" + std::to_string(p) + "</strong>"
-                           : "<a href=\"/s?q=" + url_encode(keyword) +
-                                 "&pn=" + std::to_string(p) + "&psid=" + psid_for(keyword, p - 1) +
-                                 "&src=srp_paging&fr=360sou_newhome\">" + std::to_string(p) + "</a>";
+        pager += p == page
+                     ? "<strong>" + std::to_string(p) + "</strong>"
+                     : "<a href=\"/s?q=" + url_encode(keyword) + "&pn=" + std::to_string(p) +
+                           "&psid=" + psid_for(keyword, p - 1) +
+                           "&src=srp_paging&fr=360sou_newhome\">" + std::to_string(p) + "</a>";
     values["pager"] = pager;
     ctx.html(res, world.page("so360/page.html", values));
 }

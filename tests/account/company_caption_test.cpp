@@ -15,9 +15,12 @@ TEST(CompanyCaption, CutsByGbkBytesWithoutSplittingACharacter)
     };
     const Case cases[] = {
         {"", ""},
-        {"ABCDEFGHIJ" "云端网络科技园", "ABCDEFGHIJ" "云端网络科技园"},           // 24 bytes
-        {std::string(25, 'x'), std::string(22, 'x') + "..."},                       // 25 bytes
-        {a21 + "网络科技" + "z", a21 + "网" + "..."},                               // lead byte at 22
+        {"ABCDEFGHIJ"
+         "云端网络科技园",
+         "ABCDEFGHIJ"
+         "云端网络科技园"},                                               // 24 bytes
+        {std::string(25, 'x'), std::string(22, 'x') + "..."},             // 25 bytes
+        {a21 + "网络科技" + "z", a21 + "网" + "..."},                     // lead byte at 22
         {"深圳市云端网络科技有限公司官网", "深圳市云端网络科技有限..."},  // 30 bytes
         {a21 + "😀" + "abcdef", a21 + "😀" + "..."},  // outside GBK: 4 bytes, kept whole
     };
@@ -27,7 +30,9 @@ TEST(CompanyCaption, CutsByGbkBytesWithoutSplittingACharacter)
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(web::convert_charset(shown, "UTF-8", "UTF-8"), shown);  // valid UTF-8
     }
-    EXPECT_EQ(web::gbk_length("ABCDEFGHIJ" "云端网络科技园"), 24u);
+    EXPECT_EQ(web::gbk_length("ABCDEFGHIJ"
+                              "云端网络科技园"),
+              24u);
 }
 
 }  // namespace

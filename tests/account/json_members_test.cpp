@@ -41,7 +41,7 @@ TEST(JsonMembers, AnythingButOneWholeObjectReadsEmpty)
     const char* replies[] = {
         "",
         "<html>502 Bad Gateway</html>",
-        R"({"alert":"x","login":"ok")",          // cut off
+        R"({"alert":"x","login":"ok")",            // cut off
         R"({"alert":"x","login":"ok"} trailing)",  // garbage after the object
         R"(["alert","x"])",
         R"("alert")",

@@ -32,9 +32,11 @@ TEST_F(ServiceRequests, OnlyAStatusOfExactlyOneSetsTheBase)
         bool sets;
     };
     // One leading byte-order mark is not part of the text; a second one is.
+    // clang-format off
     const Case cases[] = {{"1\n", false}, {"0", false}, {"", false}, {" 1", false},
                           {"ok", false},  {"11", false}, {"\xEF\xBB\xBF\xEF\xBB\xBF" "1", false},
                           {"\xEF\xBB\xBF" "1", true}, {"1", true}};
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         m_server.reply("/client_status.php", c.reply);
@@ -68,7 +70,8 @@ TEST_F(ServiceRequests, UpdateCheckOutcomes)
     };
     const Case cases[] = {
         {R"({"version":"v3.0.6","softurl":"http://dl.example/v.zip"})", UpdateOutcome::UpToDate},
-        {R"({"version":"V3.0.5","softurl":"http://dl.example/v.zip"})", UpdateOutcome::UpdaterNeeded},
+        {R"({"version":"V3.0.5","softurl":"http://dl.example/v.zip"})",
+         UpdateOutcome::UpdaterNeeded},
         // Addresses the updater would refuse: the client keeps running.
         {R"({"version":"V3.1.0","softurl":""})", UpdateOutcome::NoUsablePackage},
         {R"({"version":"V3.1.0"})", UpdateOutcome::NoUsablePackage},
@@ -92,13 +95,17 @@ TEST_F(ServiceRequests, UpdateCheckOutcomes)
 
 TEST_F(ServiceRequests, SignOutClearsTenFieldsAndLogsOut)
 {
+    // clang-format off
     AccountRecord r{"1024", "zhang", "云端", "demo.example", "标准版", "2024-01-01", "2024-12-31",
                     "a1", "http://" + m_server.host(), "建站", "desc", "logo.png", "深圳",
                     "南山", "http://stat.example", "key", "info@demo.example"};
+    // clang-format on
     clear_signed_out_fields(r);
+    // clang-format off
     const AccountRecord expected{"", "", "", "", "", "", "", "", "http://" + m_server.host(), "",
                                  "desc", "logo.png", "深圳", "南山", "", "key",
                                  "info@demo.example"};
+    // clang-format on
     EXPECT_EQ(std::tie(r.userid, r.username, r.web_name, r.web_url, r.web_type, r.web_starttime,
                        r.web_endtime, r.auth, r.site_url, r.seo_keywords, r.seo_description, r.logo,
                        r.seo_area, r.seo_extarea, r.stat_cnzz, r.stat_key, r.site_email),

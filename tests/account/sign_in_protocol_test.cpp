@@ -55,9 +55,8 @@ TEST(SignInProtocol, EditionsAreTheDigitsOneToThreeOnly)
         const char* name;
     };
     const Case cases[] = {
-        {"1", 1, "基础版"}, {"2", 2, "标准版"}, {"3", 3, "至尊版"},
-        {"4", 0, ""},       {"0", 0, ""},       {"12", 0, ""},
-        {" 1", 0, ""},      {"", 0, ""},
+        {"1", 1, "基础版"}, {"2", 2, "标准版"}, {"3", 3, "至尊版"}, {"4", 0, ""},
+        {"0", 0, ""},       {"12", 0, ""},      {" 1", 0, ""},      {"", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.web_type);

@@ -40,8 +40,12 @@ protected:
     std::string sign_in_reply(const std::string& web_type, const std::string& web_url_json)
     {
         return R"({"alert":"\u767b\u5f55\u6210\u529f","login":"ok","userid":"1024",)"
-               R"("web_url":)" + web_url_json + R"(,"web_name":"云端\"网络\"科技",)"
-               R"("web_type":)" + web_type + R"(,"auth":"a1b2c3","web_starttime":"2024-01-01",)"
+               R"("web_url":)" +
+               web_url_json +
+               R"(,"web_name":"云端\"网络\"科技",)"
+               R"("web_type":)" +
+               web_type +
+               R"(,"auth":"a1b2c3","web_starttime":"2024-01-01",)"
                R"j("web_endtime":"2024-12-31 00:00:00","User_Agent":"Mozilla\/5.0 (X11; \"Linux\")"})j";
     }
 
@@ -91,8 +95,9 @@ TEST_F(SignInRequest, SuccessFillsEveryFieldCleaned)
     EXPECT_EQ(sent[0].method, "POST");
     EXPECT_EQ(sent[0].body, "username=zhang&password=p&ss=w rd&verifyCode=647&rand=42");
     EXPECT_EQ(sent[1].method, "GET");
-    EXPECT_EQ(sent[1].target,
-              "/index.php?g=User&m=Login&a=sendclientinfo&username=%20zhang%20&auth=a1b2c3&rand=42");
+    EXPECT_EQ(
+        sent[1].target,
+        "/index.php?g=User&m=Login&a=sendclientinfo&username=%20zhang%20&auth=a1b2c3&rand=42");
 }
 
 TEST_F(SignInRequest, SchemeWithoutEscapesStaysInWebUrl)
@@ -159,9 +164,9 @@ TEST_F(SignInRequest, FailedClientInformationEmptiesItsFieldsOnly)
     const account::AccountRecord& r = m_session->record();
     EXPECT_EQ(r.userid, "1024");
     EXPECT_EQ(r.auth, "a1b2c3");
-    for (const std::string* field : {&r.site_url, &r.stat_key, &r.seo_keywords, &r.seo_description,
-                                     &r.logo, &r.seo_area, &r.seo_extarea, &r.site_email,
-                                     &r.stat_cnzz})
+    for (const std::string* field :
+         {&r.site_url, &r.stat_key, &r.seo_keywords, &r.seo_description, &r.logo, &r.seo_area,
+          &r.seo_extarea, &r.site_email, &r.stat_cnzz})
         EXPECT_EQ(*field, "");
 }
 

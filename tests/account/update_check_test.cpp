@@ -13,8 +13,8 @@ TEST(UpdateCheck, VersionsCompareWithoutLetterCase)
         bool same;
     };
     const Case cases[] = {
-        {"V3.0.6", true}, {"v3.0.6", true}, {"V3.0.5", false}, {"V3.1.0", false},
-        {"V3.0.6 ", false}, {"3.0.6", false},
+        {"V3.0.6", true},  {"v3.0.6", true},   {"V3.0.5", false},
+        {"V3.1.0", false}, {"V3.0.6 ", false}, {"3.0.6", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.published);

@@ -55,11 +55,15 @@ TEST(HostAddress, LookupUntilStoppedAnswersUnlessStoppedFirst)
     std::stop_source stopped;
     stopped.request_stop();
     bool called = false;
-    EXPECT_EQ(lookup_until_stopped([&called](std::string_view) { called = true; return std::string("x"); },
-                                   "c.cn", stopped.get_token()),
+    EXPECT_EQ(lookup_until_stopped(
+                  [&called](std::string_view) {
+                      called = true;
+                      return std::string("x");
+                  },
+                  "c.cn", stopped.get_token()),
               "");
     EXPECT_FALSE(called);
 }
 
-} // namespace
-} // namespace checkup
+}  // namespace
+}  // namespace checkup

@@ -59,5 +59,5 @@ TEST(PageText, CharsetNamedDeepInThePageIsContent)
     EXPECT_EQ(declared_charset("", "content-type: text/html;charset=UTF-8\r\n"), "utf-8");
 }
 
-} // namespace
-} // namespace checkup
+}  // namespace
+}  // namespace checkup

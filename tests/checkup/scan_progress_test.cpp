@@ -41,5 +41,5 @@ TEST(ScanProgress, EachStretchOfPositionsRevealsItsGroup)
     }
 }
 
-} // namespace
-} // namespace checkup
+}  // namespace
+}  // namespace checkup

@@ -111,5 +111,5 @@ TEST_F(ScrapeAgainstSimulator, PagesWithoutMarkersLeaveTheirFieldsEmpty)
     EXPECT_EQ(statistics_targets(m_sim).size(), 6u);
 }
 
-} // namespace
-} // namespace checkup
+}  // namespace
+}  // namespace checkup

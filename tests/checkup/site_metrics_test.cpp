@@ -209,7 +209,7 @@ TEST_F(ScrapeSiteMetrics, FilledFieldsAreKeptAndOnlyEmptyOnesFetched)
     EXPECT_EQ(record.ip_address, "198.51.100.1");
     EXPECT_TRUE(m_lookups.empty());
     EXPECT_EQ(record.expires, "2026-05-10");
-    EXPECT_EQ(record.domain_age_text, "14年7个月20天"); // of the kept creation date
+    EXPECT_EQ(record.domain_age_text, "14年7个月20天");  // of the kept creation date
 }
 
 TEST_F(ScrapeSiteMetrics, DateNotYearMonthDayLeavesNoAge)
@@ -230,7 +230,7 @@ TEST_F(ScrapeSiteMetrics, HostilePagesGiveEmptyOrFirstFields)
     const std::string gbk_icp_as_utf8 =
         web::decode_utf8_page(web::utf8_to_gbk("京ICP备10218183号-1"));
     std::string huge(5 * 1024 * 1024, 'x');
-    huge.replace(1024, 6, "出站链接："); // an opened marker that never closes
+    huge.replace(1024, 6, "出站链接：");  // an opened marker that never closes
     const std::string repeated = "出站链接：7个出站链接：8个首页内链：9个首页内链：10个"
                                  "<b id=\"icp_icp\">A<b id=\"icp_icp\">B<";
     const std::string unclosed = "出站链接：7 首页内链：9 <span id=\"icp_icp\">no end"
@@ -348,7 +348,8 @@ TEST_F(ScrapeSiteMetrics, AStopDuringAHangingLookupDoesNotWaitForTheResolver)
     // waits for it still ends (and the test says so).
     std::thread watchdog([&] {
         std::unique_lock lock(resolver->mutex);
-        if (!resolver->changed.wait_for(lock, std::chrono::seconds(30), [&] { return resolver->released; })) {
+        if (!resolver->changed.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return resolver->released; })) {
             resolver->released = true;
             resolver->released_by_watchdog = true;
             resolver->changed.notify_all();
@@ -381,5 +382,5 @@ TEST_F(ScrapeSiteMetrics, UnreachableSiteLeavesPageFieldsEmpty)
                                    {&CheckupRecord::ip_address, "203.0.113.7"}}));
 }
 
-} // namespace
-} // namespace checkup
+}  // namespace
+}  // namespace checkup

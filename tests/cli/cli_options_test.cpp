@@ -11,14 +11,15 @@ TEST(CliOptions, DefaultsAndEveryOption)
 {
     const cli::ParsedOptions none = cli::parse_options({});
     ASSERT_EQ(none.error, "");
-    EXPECT_EQ(none.options.engines, (std::vector<Engine>{Engine::Baidu, Engine::So360, Engine::Sogou}));
+    EXPECT_EQ(none.options.engines,
+              (std::vector<Engine>{Engine::Baidu, Engine::So360, Engine::Sogou}));
     EXPECT_TRUE(none.options.user.empty());
     EXPECT_FALSE(none.options.json);
 
     const cli::ParsedOptions all = cli::parse_options(
-        {"--user", " qinghe ", "--password-file=/run/pw", "--keyword", "园林绿化", "--keyword=绿化工程",
-         "--keyword", "园林绿化", "--engines", "sogou, BAIDU", "--json", "--xlsx", "out.xlsx",
-         "--run-dir", "/opt/varnel", "--config-dir=/tmp/c"});
+        {"--user", " qinghe ", "--password-file=/run/pw", "--keyword", "园林绿化",
+         "--keyword=绿化工程", "--keyword", "园林绿化", "--engines", "sogou, BAIDU", "--json",
+         "--xlsx", "out.xlsx", "--run-dir", "/opt/varnel", "--config-dir=/tmp/c"});
     ASSERT_EQ(all.error, "");
     const cli::Options& o = all.options;
     EXPECT_EQ(o.user, "qinghe");

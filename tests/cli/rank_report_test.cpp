@@ -18,7 +18,10 @@ cli::RankReport sample()
     report.started_ms = 1715480100000;
     report.engines = {Engine::Baidu, Engine::So360};
     report.rows = {
-        {1, "园林绿化", {{Engine::Baidu, {"第7个", "www.qinghe.cn/a"}}, {Engine::So360, {"第2页第4个", "http://x/\"q\""}}}},
+        {1,
+         "园林绿化",
+         {{Engine::Baidu, {"第7个", "www.qinghe.cn/a"}},
+          {Engine::So360, {"第2页第4个", "http://x/\"q\""}}}},
         {2, "abc", {{Engine::Baidu, {"100名以外", ""}}}},
     };
     return report;
@@ -26,10 +29,9 @@ cli::RankReport sample()
 
 TEST(RankReport, TableColumnsLineUpWithWideCharacters)
 {
-    const std::string expected =
-        "序号  关键词    百度       360\n"
-        "1     园林绿化  第7个      第2页第4个\n"
-        "2     abc       100名以外  \n";
+    const std::string expected = "序号  关键词    百度       360\n"
+                                 "1     园林绿化  第7个      第2页第4个\n"
+                                 "2     abc       100名以外  \n";
     EXPECT_EQ(cli::report_table(sample()), expected);
     EXPECT_EQ(cli::display_width("园林ab"), 6u);
     EXPECT_EQ(cli::display_width("第2页"), 5u);
@@ -87,7 +89,8 @@ TEST(Progress, LineShowsKeywordEngineTimeAndEstimate)
     EXPECT_EQ(cli::progress_line(state, 4000), "[2/6] 绿化工程 · 百度, 360 · 0:04 elapsed");
     state.engines = {Engine::So360};
     state.lookups_done = 4;
-    EXPECT_EQ(cli::progress_line(state, 12000), "[2/6] 绿化工程 · 360 · 0:12 elapsed · about 0:42 left");
+    EXPECT_EQ(cli::progress_line(state, 12000),
+              "[2/6] 绿化工程 · 360 · 0:12 elapsed · about 0:42 left");
     state.engines.clear();
     EXPECT_EQ(cli::progress_line(state, 12000), "[2/6] 绿化工程 · 0:12 elapsed · about 0:42 left");
     EXPECT_EQ(cli::duration_text(3723000), "1:02:03");

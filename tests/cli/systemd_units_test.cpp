@@ -24,8 +24,8 @@ fs::path units_dir()
 TEST(SystemdUnits, TheTimerRunsDailyAtARandomisedTimeAndCatchesUp)
 {
     const std::string timer = read_file(units_dir() / "varnel-rank.timer");
-    for (const char* line : {"\nOnCalendar=daily\n", "\nPersistent=true\n", "\nRandomizedDelaySec=",
-                             "\nWantedBy=timers.target\n"})
+    for (const char* line : {"\nOnCalendar=daily\n", "\nPersistent=true\n",
+                             "\nRandomizedDelaySec=", "\nWantedBy=timers.target\n"})
         EXPECT_NE(timer.find(line), std::string::npos) << line;
     const std::string service = read_file(units_dir() / "varnel-rank.service");
     EXPECT_NE(service.find("\nType=oneshot\n"), std::string::npos);
@@ -46,8 +46,9 @@ TEST(SystemdUnits, SystemdAcceptsThemWithoutAWarning)
     std::ofstream(dir.path() / "varnel-rank.service") << service;
     fs::copy_file(units_dir() / "varnel-rank.timer", dir.path() / "varnel-rank.timer");
 
-    const std::string command = "cd '" + dir.str() +
-                                "' && systemd-analyze verify varnel-rank.timer varnel-rank.service 2>&1";
+    const std::string command =
+        "cd '" + dir.str() +
+        "' && systemd-analyze verify varnel-rank.timer varnel-rank.service 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string said;

@@ -34,7 +34,8 @@ using namespace std::chrono_literals;
 // the test's own when asked), waited for with a limit.
 class RankProcess {
 public:
-    RankProcess(const std::vector<std::string>& args, const fs::path& out_dir, bool terminal = false)
+    RankProcess(const std::vector<std::string>& args, const fs::path& out_dir,
+                bool terminal = false)
         : m_out(out_dir / "stdout"), m_err(out_dir / "stderr")
     {
         int slave = -1;
@@ -61,7 +62,9 @@ public:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int err = slave >= 0 ? slave : ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = slave >= 0
+                            ? slave
+                            : ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(out, 1);
@@ -154,16 +157,17 @@ protected:
 
     std::vector<std::string> args(std::vector<std::string> extra = {}) const
     {
-        std::vector<std::string> all = {"--run-dir", run_dir().string(), "--config-dir",
-                                        config_dir().string(), "--user", "qinghe", "--password-file",
-                                        (work.path() / "pw").string()};
+        std::vector<std::string> all = {
+            "--run-dir", run_dir().string(), "--config-dir",    config_dir().string(),
+            "--user",    "qinghe",           "--password-file", (work.path() / "pw").string()};
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
     }
 
     std::vector<history::Check> recorded(const std::string& keyword) const
     {
-        history::OpenedStore opened = history::HistoryStore::open(history::history_file(config_dir().string()));
+        history::OpenedStore opened =
+            history::HistoryStore::open(history::history_file(config_dir().string()));
         if (!opened.store)
             return {};
         return opened.store->keyword_history("qinghe", sim->url("customer_site"), keyword);
@@ -186,14 +190,13 @@ TEST_F(VarnelRankTest, SignsInChecksEveryKeywordOnThreeEnginesAndRecordsEachLook
     RankProcess rank(args(), work.path());
     ASSERT_EQ(rank.wait(), 0) << rank.err();
 
-    const std::string expected =
-        "序号  关键词        百度       360         搜狗\n"
-        "1     园林绿化      第7个      第1页第4个  第5个\n"
-        "2     绿化工程      第3个      第3页第4个  第12个\n"
-        "3     苗木基地      100名以外  100名以外   100名以外\n"
-        "4     屋顶花园      第15个     第2页第7个  100名以外\n"
-        "5     苏州园林绿化  第2个      第1页第1个  第3个\n"
-        "6     无锡绿化养护  100名以外  100名以外   第9个\n";
+    const std::string expected = "序号  关键词        百度       360         搜狗\n"
+                                 "1     园林绿化      第7个      第1页第4个  第5个\n"
+                                 "2     绿化工程      第3个      第3页第4个  第12个\n"
+                                 "3     苗木基地      100名以外  100名以外   100名以外\n"
+                                 "4     屋顶花园      第15个     第2页第7个  100名以外\n"
+                                 "5     苏州园林绿化  第2个      第1页第1个  第3个\n"
+                                 "6     无锡绿化养护  100名以外  100名以外   第9个\n";
     EXPECT_EQ(rank.out(), expected);
     // Not a terminal: no progress line, nothing to say.
     EXPECT_EQ(rank.err(), "");
@@ -202,15 +205,18 @@ TEST_F(VarnelRankTest, SignsInChecksEveryKeywordOnThreeEnginesAndRecordsEachLook
     const auto sign_ins = sim->log("account_server");
     ASSERT_FALSE(sign_ins.empty());
     EXPECT_EQ(sign_ins[0].method, "POST");
-    EXPECT_EQ(sign_ins[0].body.rfind("username=qinghe&password=demo2024&verifyCode=647&rand=", 0), 0u);
+    EXPECT_EQ(sign_ins[0].body.rfind("username=qinghe&password=demo2024&verifyCode=647&rand=", 0),
+              0u);
     EXPECT_FALSE(sim->log("customer_site").empty());
     EXPECT_FALSE(sim->log("service_site").empty());
 
     // The engines answer side by side: a keyword's checks lie in the order
     // they answered.
     auto first = recorded("园林绿化");
-    std::sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.engine < b.engine; });
-    EXPECT_EQ(engines_of(first), (std::vector<std::string>{"baidu 第7个", "360 第1页第4个", "sogou 第5个"}));
+    std::sort(first.begin(), first.end(),
+              [](const auto& a, const auto& b) { return a.engine < b.engine; });
+    EXPECT_EQ(engines_of(first),
+              (std::vector<std::string>{"baidu 第7个", "360 第1页第4个", "sogou 第5个"}));
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0].address, sim->host("customer_site") + "/product/");
     EXPECT_EQ(first[2].position, 5);
@@ -221,8 +227,8 @@ TEST_F(VarnelRankTest, SignsInChecksEveryKeywordOnThreeEnginesAndRecordsEachLook
 TEST_F(VarnelRankTest, ChosenKeywordsAndEnginesAsJsonAndTheResultsWorkbook)
 {
     const fs::path workbook = work.path() / "排名.xlsx";
-    RankProcess rank(args({"--keyword", "绿化工程", "--keyword", "无锡绿化养护", "--engines", "sogou,360",
-                           "--json", "--xlsx", workbook.string()}),
+    RankProcess rank(args({"--keyword", "绿化工程", "--keyword", "无锡绿化养护", "--engines",
+                           "sogou,360", "--json", "--xlsx", workbook.string()}),
                      work.path());
     ASSERT_EQ(rank.wait(), 0) << rank.err();
     EXPECT_TRUE(sim->log("baidu").empty());
@@ -264,11 +270,12 @@ TEST_F(VarnelRankTest, RemembersTheClientsSignInOnThisMachineOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config.remove();
-        settings::store_credentials(config, " qinghe ", "demo2024", "主程序版本：V3.0.6",
-                                    c.fingerprint ? settings::FingerprintSource([&c] {
-                                        return settings::MachineFingerprints{c.fingerprint, {}};
-                                    })
-                                                  : settings::FingerprintSource(settings::default_fingerprints));
+        settings::store_credentials(
+            config, " qinghe ", "demo2024", "主程序版本：V3.0.6",
+            c.fingerprint ? settings::FingerprintSource([&c] {
+                return settings::MachineFingerprints{c.fingerprint, {}};
+            })
+                          : settings::FingerprintSource(settings::default_fingerprints));
         config.write("登录设置", "记住密码", c.remember);
         const std::string before = read_file(config.path());
         sim->clear_log();
@@ -284,7 +291,8 @@ TEST_F(VarnelRankTest, RemembersTheClientsSignInOnThisMachineOnly)
             EXPECT_EQ(sign_ins[0].body.rfind("username=qinghe&password=demo2024&", 0), 0u);
         } else {
             EXPECT_TRUE(sim->log("account_server").empty());
-            EXPECT_NE(rank.err().find("--user and --password-file"), std::string::npos) << rank.err();
+            EXPECT_NE(rank.err().find("--user and --password-file"), std::string::npos)
+                << rank.err();
         }
     }
 }
@@ -298,8 +306,10 @@ TEST_F(VarnelRankTest, RefusalsEndWithStatusTwoAndAReason)
         const char* said;
     } const cases[] = {
         {"sign-in refused", args(), "login_refused", "登录失败！错误信息："},
-        {"no password file", {"--run-dir", run_dir().string(), "--user", "q", "--password-file", "/nonexistent/pw"},
-         nullptr, "cannot read the password file"},
+        {"no password file",
+         {"--run-dir", run_dir().string(), "--user", "q", "--password-file", "/nonexistent/pw"},
+         nullptr,
+         "cannot read the password file"},
         {"unknown engine", args({"--engines", "bing"}), nullptr, "unknown engine"},
         {"stray argument", args({"now"}), nullptr, "unknown argument"},
     };
@@ -336,7 +346,8 @@ TEST_F(VarnelRankTest, ANewerVersionIsNotedAndTheUpdaterNeverStarted)
 {
     // An updater that leaves a mark if anyone starts it.
     const fs::path updater = run_dir() / "update";
-    std::ofstream(updater) << "#!/bin/sh\ntouch \"" << (work.path() / "updater-ran").string() << "\"\n";
+    std::ofstream(updater) << "#!/bin/sh\ntouch \"" << (work.path() / "updater-ran").string()
+                           << "\"\n";
     fs::permissions(updater, fs::perms::owner_all);
     ASSERT_TRUE(sim->set_scenario("newer_version", "service_site", {{"version", "V3.2.0"}}));
 
@@ -357,10 +368,11 @@ TEST_F(VarnelRankTest, ASignalStopsTheLookupsAndWhatFinishedIsKept)
         sim->clear_log();
         // Sogou holds its answer back: Baidu and 360 have answered beside it
         // (the progress line names only Sogou) when the signal comes.
-        ASSERT_TRUE(sim->set_scenario("stall", "sogou", {{"phase", "headers"}, {"max_ms", "60000"}}));
-        RankProcess rank({"--run-dir", run_dir().string(), "--config-dir", config.str(), "--user", "qinghe",
-                          "--password-file", (work.path() / "pw").string(), "--keyword", "园林绿化",
-                          "--keyword", "绿化工程"},
+        ASSERT_TRUE(
+            sim->set_scenario("stall", "sogou", {{"phase", "headers"}, {"max_ms", "60000"}}));
+        RankProcess rank({"--run-dir", run_dir().string(), "--config-dir", config.str(), "--user",
+                          "qinghe", "--password-file", (work.path() / "pw").string(), "--keyword",
+                          "园林绿化", "--keyword", "绿化工程"},
                          work.path(), true);
         ASSERT_TRUE(rank.wait_for_terminal("[1/2] 园林绿化 · 搜狗 ·")) << rank.err();
         ASSERT_EQ(sim->wait_for_log("sogou", 1, 20s).size(), 1u);
@@ -369,17 +381,18 @@ TEST_F(VarnelRankTest, ASignalStopsTheLookupsAndWhatFinishedIsKept)
         ASSERT_EQ(rank.wait(20s), 3) << rank.err();
         EXPECT_LT(std::chrono::steady_clock::now() - sent, 10s);
 
-        EXPECT_EQ(rank.out(),
-                  "序号  关键词    百度   360         搜狗\n"
-                  "1     园林绿化  第7个  第1页第4个  \n");
+        EXPECT_EQ(rank.out(), "序号  关键词    百度   360         搜狗\n"
+                              "1     园林绿化  第7个  第1页第4个  \n");
         EXPECT_NE(rank.err().find("stopped"), std::string::npos) << rank.err();
-        history::OpenedStore opened = history::HistoryStore::open(history::history_file(config.str()));
+        history::OpenedStore opened =
+            history::HistoryStore::open(history::history_file(config.str()));
         ASSERT_TRUE(opened.store);
-        std::vector<std::string> kept =
-            engines_of(opened.store->keyword_history("qinghe", sim->url("customer_site"), "园林绿化"));
+        std::vector<std::string> kept = engines_of(
+            opened.store->keyword_history("qinghe", sim->url("customer_site"), "园林绿化"));
         std::sort(kept.begin(), kept.end());
         EXPECT_EQ(kept, (std::vector<std::string>{"360 第1页第4个", "baidu 第7个"}));
-        EXPECT_TRUE(opened.store->keyword_history("qinghe", sim->url("customer_site"), "绿化工程").empty());
+        EXPECT_TRUE(
+            opened.store->keyword_history("qinghe", sim->url("customer_site"), "绿化工程").empty());
     }
 }
 
@@ -393,14 +406,17 @@ TEST_F(VarnelRankTest, TwoRunsAtOnceShareTheHistory)
     EXPECT_EQ(one.wait(), 0) << one.err();
     EXPECT_EQ(two.wait(), 0) << two.err();
     for (const char* keyword : {"园林绿化", "苗木基地", "无锡绿化养护"})
-        EXPECT_EQ(recorded(keyword).size(), 6u) << keyword << "\n" << one.err() << "\n" << two.err();
+        EXPECT_EQ(recorded(keyword).size(), 6u) << keyword << "\n"
+                                                << one.err() << "\n"
+                                                << two.err();
 }
 
 TEST_F(VarnelRankTest, OnATerminalProgressIsShownAndClearedAway)
 {
     ASSERT_TRUE(sim->set_scenario("slow", "baidu", {{"ms", "1300"}}));
-    RankProcess rank(args({"--keyword", "园林绿化", "--keyword", "绿化工程", "--engines", "baidu,sogou"}),
-                     work.path(), true);
+    RankProcess rank(
+        args({"--keyword", "园林绿化", "--keyword", "绿化工程", "--engines", "baidu,sogou"}),
+        work.path(), true);
     ASSERT_EQ(rank.wait(), 0) << rank.err();
     const std::string terminal = rank.err();
     // Both engines are asked at once; Sogou answers while Baidu is slow.

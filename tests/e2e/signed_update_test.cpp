@@ -143,9 +143,8 @@ protected:
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
             if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" &&
-                std::none_of(env_text.begin(), env_text.end(), [&](const std::string& set) {
-                    return set.starts_with(name + "=");
-                }))
+                std::none_of(env_text.begin(), env_text.end(),
+                             [&](const std::string& set) { return set.starts_with(name + "="); }))
                 env_text.push_back(entry);
         }
         std::vector<char*> envp;
@@ -236,7 +235,8 @@ TEST_F(SignedUpdateTest, AWrongSignatureLeavesTheClientsFolderAsItWas)
     ASSERT_TRUE(client_hands_over());
     // The package was fetched (its file exists from before the first request
     // for it) and then refused: the download is deleted and nothing unpacked.
-    ASSERT_TRUE(wait_until([this] { return gets_of(kPackagePath) > 0 && private_folder_settled(); }));
+    ASSERT_TRUE(
+        wait_until([this] { return gets_of(kPackagePath) > 0 && private_folder_settled(); }));
     EXPECT_EQ(gets_of(kPackagePath + ".sig"), 1u);
     // It stays with its message and the fallback link.
     EXPECT_TRUE(updater_running());
@@ -244,4 +244,4 @@ TEST_F(SignedUpdateTest, AWrongSignatureLeavesTheClientsFolderAsItWas)
     EXPECT_EQ(read_file(run_dir() / "version.txt"), "V3.0.6\n");
 }
 
-} // namespace
+}  // namespace

@@ -46,7 +46,8 @@ bool inside(const fs::path& path, const fs::path& folder)
 }
 
 // Every path below `box` is one `allowed` accepts, and none is a link.
-template <typename Allowed> void check_tree(const fs::path& box, Allowed allowed)
+template <typename Allowed>
+void check_tree(const fs::path& box, Allowed allowed)
 {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(box, ec), end; !ec && it != end; it.increment(ec)) {

@@ -225,8 +225,8 @@ void check_store(FuzzedDataProvider& input)
         bool changed = false;
         if (!key.empty()) {
             auto& jar = model[domain];
-            const auto it = std::find_if(
-                jar.begin(), jar.end(), [&key](const auto& cookie) { return cookie.name == key; });
+            const auto it = std::find_if(jar.begin(), jar.end(),
+                                         [&key](const auto& cookie) { return cookie.name == key; });
             if (value.empty() || value == "deleted") {
                 changed = it != jar.end();
                 if (changed)

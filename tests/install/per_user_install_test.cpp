@@ -324,4 +324,4 @@ TEST_F(PerUserInstallTest, InstalledClientSignsInAndTheInstalledUpdaterReplacesI
     EXPECT_EQ(settings::ConfigFile(prefix.string()).read("用户信息", "用户名"), "qinghe");
 }
 
-} // namespace
+}  // namespace

@@ -27,14 +27,16 @@ std::string so360_result(const std::string& link, int pos)
 {
     return R"(<li class="res-list"><h3 class="res-title "><a href=")" + link +
            R"(" data-res='{"mdurl":"x","pos":)" + std::to_string(pos) +
-           R"(,"m":"1"}'>T</a></h3></li>)" "\n";
+           R"(,"m":"1"}'>T</a></h3></li>)"
+           "\n";
 }
 
 std::string sogou_block(const std::string& rank_comment, const std::string& link)
 {
     return R"(<div class="rb"><h3 class="pt"><a name="dttl" href=")" + link +
            R"(" target="_blank">T</a></h3><div class="ft"><cite>x</cite><!--)" + rank_comment +
-           R"(--></div><!-- z --></div>)" "\n";
+           R"(--></div><!-- z --></div>)"
+           "\n";
 }
 
 struct ScanCase {
@@ -50,20 +52,28 @@ TEST(BaiduPageScan, FindsTheFirstMatchingBlockWithAnId)
     const std::string site = "http://www.acme-pumps.cn";
     const ScanCase cases[] = {
         {"address with path holds the key",
-         baidu_block(R"(" id="3")", "www.other.com/") + baidu_block(R"(" id="7")", "www.acme-pumps.cn/products/a.html"),
+         baidu_block(R"(" id="3")", "www.other.com/") +
+             baidu_block(R"(" id="7")", "www.acme-pumps.cn/products/a.html"),
          site, 2, "第7个"},
         {"matching block without id is passed over",
-         baidu_block(R"(")", "www.acme-pumps.cn/") + baidu_block(R"(" id="9")", "www.acme-pumps.cn/news/"),
+         baidu_block(R"(")", "www.acme-pumps.cn/") +
+             baidu_block(R"(" id="9")", "www.acme-pumps.cn/news/"),
          site, 2, "第9个"},
         {"empty id is passed over",
-         baidu_block(R"(" id="")", "www.acme-pumps.cn/") + baidu_block(R"(" id="12")", "www.acme-pumps.cn/"),
+         baidu_block(R"(" id="")", "www.acme-pumps.cn/") +
+             baidu_block(R"(" id="12")", "www.acme-pumps.cn/"),
          site, 2, "第12个"},
-        {"address that is a tail of the key", baidu_block(R"(" id="4")", "acme-pumps.cn/"), site, 1, "第4个"},
-        {"no match", baidu_block(R"(" id="1")", "www.other.com/") + baidu_block(R"(" id="2")", "acme.cn.evil/"), site, 2, ""},
+        {"address that is a tail of the key", baidu_block(R"(" id="4")", "acme-pumps.cn/"), site, 1,
+         "第4个"},
+        {"no match",
+         baidu_block(R"(" id="1")", "www.other.com/") + baidu_block(R"(" id="2")", "acme.cn.evil/"),
+         site, 2, ""},
         {"first block blank: no blocks at all",
-         R"(<div class="result c-container   </span><div>)" + baidu_block(R"(" id="1")", "www.acme-pumps.cn/"),
+         R"(<div class="result c-container   </span><div>)" +
+             baidu_block(R"(" id="1")", "www.acme-pumps.cn/"),
          site, 0, ""},
-        {"markers in another case still cut", R"(<DIV CLASS="RESULT C-CONTAINER " id="5"><span class="g">www.acme-pumps.cn/&nbsp;</SPAN><DIV)",
+        {"markers in another case still cut",
+         R"(<DIV CLASS="RESULT C-CONTAINER " id="5"><span class="g">www.acme-pumps.cn/&nbsp;</SPAN><DIV)",
          site, 1, "第5个"},
         {"no markers", "<html><body>请输入验证码</body></html>", site, 0, ""},
         {"empty site matches nothing", baidu_block(R"(" id="1")", "www.acme-pumps.cn/"), "", 1, ""},
@@ -82,10 +92,12 @@ TEST(BaiduPageScan, FindsTheFirstMatchingBlockWithAnId)
 PageScan baidu_by_the_rule(std::string_view page, std::string_view site_key)
 {
     namespace baidu = ranking::markers::baidu;
-    const std::vector<std::string> blocks = web::collect_between(page, baidu::block_start, baidu::block_end);
+    const std::vector<std::string> blocks =
+        web::collect_between(page, baidu::block_start, baidu::block_end);
     PageScan scan{blocks.size(), {}, {}};
     for (const std::string& block : blocks) {
-        const std::string address = web::text_between(block, baidu::address_start, baidu::address_end);
+        const std::string address =
+            web::text_between(block, baidu::address_start, baidu::address_end);
         if (!ranking::address_matches(address, site_key))
             continue;
         const std::string id = web::text_between(block, baidu::id_start, baidu::id_end);
@@ -120,6 +132,7 @@ std::string without_tags(std::string_view text)
 // or addresses, the site's address among others, filler of every length.
 std::string hostile_baidu_page(std::mt19937& random)
 {
+    // clang-format off
     static const std::vector<std::string> pieces = {
         R"(<div class="result c-container)", R"(<DIV CLASS="RESULT C-CONTAINER)", "</span><div",
         "</SPAN><DIV", R"(<span class="g">)", R"(<SPAN CLASS="G">)", "&nbsp;", R"( id=")", R"(")",
@@ -127,6 +140,7 @@ std::string hostile_baidu_page(std::mt19937& random)
         "acme-pumps.cn/", "www.other.cn/", "<b>", "</b>", R"(<div class="result)", "</span>",
         R"(<div class="result c-container " id="3"><span class="g">www.acme-pumps.cn/x&nbsp;</span><div)",
         R"( id="5"><span class="g"> www.acme-pumps.cn/<b>y</b> &nbsp;)"};
+    // clang-format on
     std::string page;
     const std::size_t count = random() % 60;
     for (std::size_t k = 0; k < count; ++k) {
@@ -162,17 +176,22 @@ TEST(So360PageScan, MatchesTheLinkHostAndReportsPageAndPosition)
 {
     const std::string site = "http://www.acme-pumps.cn";
     const ScanCase cases[] = {
-        {"host matches", so360_result("http://www.other.com/a", 1) + so360_result("http://www.acme-pumps.cn/p/1.html", 4),
+        {"host matches",
+         so360_result("http://www.other.com/a", 1) +
+             so360_result("http://www.acme-pumps.cn/p/1.html", 4),
          site, 2, "第3页第4个"},
         {"https link has no host", so360_result("https://www.acme-pumps.cn/", 2), site, 1, ""},
-        {"link without a slash after the host has no host", so360_result("http://www.acme-pumps.cn", 2), site, 1, ""},
-        {"shortened host held by the key", so360_result("http://acme-pumps.cn/x", 6), site, 1, "第3页第6个"},
+        {"link without a slash after the host has no host",
+         so360_result("http://www.acme-pumps.cn", 2), site, 1, ""},
+        {"shortened host held by the key", so360_result("http://acme-pumps.cn/x", 6), site, 1,
+         "第3页第6个"},
         {"empty site matches nothing", so360_result("http://www.acme-pumps.cn/", 1), "", 1, ""},
         {"empty page", "", site, 0, ""},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const PageScan scan = ranking::scan_360_page(c.page, ranking::so360_site_key(c.site_url), 3);
+        const PageScan scan =
+            ranking::scan_360_page(c.page, ranking::so360_site_key(c.site_url), 3);
         EXPECT_EQ(scan.blocks, c.blocks);
         EXPECT_EQ(scan.rank, c.rank);
     }
@@ -182,13 +201,19 @@ TEST(SogouPageScan, ReportsRankPlusOne)
 {
     const std::string site = "http://www.acme-pumps.cn";
     const ScanCase cases[] = {
-        {"rank comment", sogou_block("RANK:0", "http://www.other.com/") + sogou_block("RANK:4", "http://www.acme-pumps.cn/a.html"),
+        {"rank comment",
+         sogou_block("RANK:0", "http://www.other.com/") +
+             sogou_block("RANK:4", "http://www.acme-pumps.cn/a.html"),
          site, 2, "第5个"},
-        {"rank marker in lower case", sogou_block("rank:11", "http://www.acme-pumps.cn/"), site, 1, "第12个"},
+        {"rank marker in lower case", sogou_block("rank:11", "http://www.acme-pumps.cn/"), site, 1,
+         "第12个"},
         {"no rank comment", sogou_block("", "http://www.acme-pumps.cn/"), site, 1, "第1个"},
-        {"rank that is no number", sogou_block("RANK:x", "http://www.acme-pumps.cn/"), site, 1, "第1个"},
-        {"link without scheme is only a tail", sogou_block("RANK:2", "www.acme-pumps.cn/"), site, 1, ""},
-        {"empty site matches nothing", sogou_block("RANK:2", "http://www.acme-pumps.cn/"), "", 1, ""},
+        {"rank that is no number", sogou_block("RANK:x", "http://www.acme-pumps.cn/"), site, 1,
+         "第1个"},
+        {"link without scheme is only a tail", sogou_block("RANK:2", "www.acme-pumps.cn/"), site, 1,
+         ""},
+        {"empty site matches nothing", sogou_block("RANK:2", "http://www.acme-pumps.cn/"), "", 1,
+         ""},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,17 +234,22 @@ TEST(PageScanAddress, TheMatchingResultsAddressIsKept)
         std::string address;
     } const cases[] = {
         {"Baidu: the display address that matched",
-         ranking::scan_baidu_page(baidu_block(R"(" id="3")", "www.acme-pumps.cn/<b>pumps</b>/a.html "),
-                                  ranking::baidu_site_key(site)),
+         ranking::scan_baidu_page(
+             baidu_block(R"(" id="3")", "www.acme-pumps.cn/<b>pumps</b>/a.html "),
+             ranking::baidu_site_key(site)),
          "www.acme-pumps.cn/pumps/a.html"},
-        {"360: the link", ranking::scan_360_page(so360_result("http://www.acme-pumps.cn/p?a=1&amp;b=2", 4),
-                                                 ranking::so360_site_key(site), 1),
+        {"360: the link",
+         ranking::scan_360_page(so360_result("http://www.acme-pumps.cn/p?a=1&amp;b=2", 4),
+                                ranking::so360_site_key(site), 1),
          "http://www.acme-pumps.cn/p?a=1&b=2"},
-        {"Sogou: the link", ranking::scan_sogou_page(sogou_block("RANK:4", "http://www.acme-pumps.cn/a.html"),
-                                                     ranking::sogou_site_key(site)),
+        {"Sogou: the link",
+         ranking::scan_sogou_page(sogou_block("RANK:4", "http://www.acme-pumps.cn/a.html"),
+                                  ranking::sogou_site_key(site)),
          "http://www.acme-pumps.cn/a.html"},
         {"no match, no address",
-         ranking::scan_sogou_page(sogou_block("RANK:4", "http://www.other.cn/"), ranking::sogou_site_key(site)), ""},
+         ranking::scan_sogou_page(sogou_block("RANK:4", "http://www.other.cn/"),
+                                  ranking::sogou_site_key(site)),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,7 +31,10 @@ protected:
         site_url = sim->url("customer_site");
     }
 
-    ranking::RankEngine engine() const { return ranking::RankEngine(web::load_endpoints(sim->run_dir()), psid); }
+    ranking::RankEngine engine() const
+    {
+        return ranking::RankEngine(web::load_endpoints(sim->run_dir()), psid);
+    }
 
     std::vector<SimProcess::LogEntry> searches(std::string_view role) const
     {
@@ -110,17 +113,19 @@ TEST_F(RankEngineTest, So360PagesCarryThePsidOfThePageBefore)
 
     const auto pages = searches("so360");
     ASSERT_EQ(pages.size(), 3u);
-    const std::string base = "/s?ie=utf-8&shb=1&src=360sou_newhome&q=%E7%BB%BF%E5%8C%96%E5%B7%A5%E7%A8%8B";
+    const std::string base =
+        "/s?ie=utf-8&shb=1&src=360sou_newhome&q=%E7%BB%BF%E5%8C%96%E5%B7%A5%E7%A8%8B";
     EXPECT_EQ(pages[0].target, base);
     // Each psid is read back from the page the engine served before.
-    std::string previous = web::text_between(sim->get("so360", pages[0].target).body,
-                                             R"( name="psid" value=")", "\"");
+    std::string previous =
+        web::text_between(sim->get("so360", pages[0].target).body, R"( name="psid" value=")", "\"");
     for (int page = 2; page <= 3; ++page) {
         SCOPED_TRACE(page);
         ASSERT_FALSE(previous.empty());
         const auto& entry = pages[static_cast<std::size_t>(page - 1)];
         EXPECT_EQ(entry.target, base + "&pn=" + std::to_string(page) + "&psid=" + previous);
-        previous = web::text_between(sim->get("so360", entry.target).body, R"( name="psid" value=")", "\"");
+        previous = web::text_between(sim->get("so360", entry.target).body,
+                                     R"( name="psid" value=")", "\"");
     }
     // The shared value holds the psid of the last page read.
     EXPECT_EQ(psid.get(), previous);
@@ -134,13 +139,15 @@ TEST_F(RankEngineTest, AStopped360LookupLeavesThePsidToTheNextOne)
     std::stop_source stopped;
     stopped.request_stop();
     psid.set("psid of the look-up that followed");
-    EXPECT_EQ(e.rank_360("绿化工程", site_url, ranking::kLast360Page, stopped.get_token()), "查询失败");
+    EXPECT_EQ(e.rank_360("绿化工程", site_url, ranking::kLast360Page, stopped.get_token()),
+              "查询失败");
     EXPECT_EQ(psid.get(), "psid of the look-up that followed");
 
     // Stopped in the middle of its walk, while a page is on its way.
     ASSERT_TRUE(sim->set_scenario("slow", "so360", {{"ms", "300"}}));
     std::stop_source stop;
-    std::thread walk([&] { e.rank_360("苗木基地", site_url, ranking::kLast360Page, stop.get_token()); });
+    std::thread walk(
+        [&] { e.rank_360("苗木基地", site_url, ranking::kLast360Page, stop.get_token()); });
     ASSERT_EQ(sim->wait_for_log("so360", 2).size(), 2u);
     stop.request_stop();
     psid.set("psid of the next look-up");
@@ -232,14 +239,16 @@ TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
                 res.set_content("", "text/html");
                 return;
             }
-            res.set_content(R"(<div class="result c-container " id="2"><span class="g">www.acme-pumps.cn/&nbsp;</span><div>)",
-                            "text/html; charset=utf-8");
+            res.set_content(
+                R"(<div class="result c-container " id="2"><span class="g">www.acme-pumps.cn/&nbsp;</span><div>)",
+                "text/html; charset=utf-8");
         });
 
         web::Endpoints endpoints;
         endpoints.baidu = server.host();
         ranking::SharedText psid;
-        EXPECT_EQ(ranking::RankEngine(endpoints, psid).rank_baidu("k", "http://www.acme-pumps.cn"), c.rank);
+        EXPECT_EQ(ranking::RankEngine(endpoints, psid).rank_baidu("k", "http://www.acme-pumps.cn"),
+                  c.rank);
         EXPECT_EQ(requests.load(), c.expected_requests);
     }
 }

@@ -69,8 +69,8 @@ class RecordingRecorder final : public ranking::LookupRecorder {
 public:
     void record(const ranking::Lookup& lookup) override
     {
-        add("look-up " + lookup.keyword + " " + std::string(ranking::engine_key(lookup.engine)) + " " +
-            lookup.result.rank + " " + lookup.result.address);
+        add("look-up " + lookup.keyword + " " + std::string(ranking::engine_key(lookup.engine)) +
+            " " + lookup.result.rank + " " + lookup.result.address);
     }
     void keyword_done(const std::string& keyword) override { add("done " + keyword); }
 
@@ -105,7 +105,8 @@ private:
     std::vector<std::string> m_entries;
 };
 
-const char* const kKeywords[] = {"园林绿化", "绿化工程", "苗木基地", "屋顶花园", "苏州园林绿化", "无锡绿化养护"};
+const char* const kKeywords[] = {"园林绿化", "绿化工程",     "苗木基地",
+                                 "屋顶花园", "苏州园林绿化", "无锡绿化养护"};
 
 using ranking::EngineOrder;
 
@@ -149,7 +150,8 @@ protected:
     void run(std::stop_token stop = {})
     {
         const ranking::RankEngine engine(web::load_endpoints(sim->run_dir()), psid);
-        ranking::rank_search(selection, sim->url("customer_site"), engine, sink, stop, &recorder, GetParam());
+        ranking::rank_search(selection, sim->url("customer_site"), engine, sink, stop, &recorder,
+                             GetParam());
     }
 
     // One after another the writes come exactly as listed (a row fills from
@@ -183,7 +185,8 @@ protected:
 INSTANTIATE_TEST_SUITE_P(EngineOrders, RankSearchTest,
                          ::testing::Values(EngineOrder::SideBySide, EngineOrder::OneAfterAnother),
                          [](const auto& info) {
-                             return info.param == EngineOrder::SideBySide ? "SideBySide" : "OneAfterAnother";
+                             return info.param == EngineOrder::SideBySide ? "SideBySide"
+                                                                          : "OneAfterAnother";
                          });
 
 TEST_P(RankSearchTest, ChosenRowsAreNumberedAndTheWalkEndsAfterTheLast)
@@ -194,6 +197,7 @@ TEST_P(RankSearchTest, ChosenRowsAreNumberedAndTheWalkEndsAfterTheLast)
     engines(true, false, true);
     run();
 
+    // clang-format off
     expect_writes({
         "clear",
         "row 1 园林绿化",   "cell 0,2 第7个",     "cell 0,3 -", "cell 0,4 -", "cell 0,5 第5个",     "cell 0,6 -",
@@ -201,11 +205,14 @@ TEST_P(RankSearchTest, ChosenRowsAreNumberedAndTheWalkEndsAfterTheLast)
         "row 3 屋顶花园",   "cell 2,2 第15个",    "cell 2,3 -", "cell 2,4 -", "cell 2,5 100名以外", "cell 2,6 -",
         "finished",
     });
+    // clang-format on
 
     // Rows 5 and 6 were never read: no engine was asked for their keywords.
     for (const auto& entry : sim->log()) {
-        EXPECT_EQ(entry.target.find("%E8%8B%8F%E5%B7%9E"), std::string::npos) << entry.target;  // 苏州
-        EXPECT_EQ(entry.target.find("%E6%97%A0%E9%94%A1"), std::string::npos) << entry.target;  // 无锡
+        EXPECT_EQ(entry.target.find("%E8%8B%8F%E5%B7%9E"), std::string::npos)
+            << entry.target;  // 苏州
+        EXPECT_EQ(entry.target.find("%E6%97%A0%E9%94%A1"), std::string::npos)
+            << entry.target;  // 无锡
     }
     EXPECT_EQ(sim->log("baidu").size(), 3u);
     EXPECT_EQ(sim->log("sogou").size(), 3u);
@@ -225,12 +232,14 @@ TEST_P(RankSearchTest, RowsAreReadLiveButTheCountIsTakenOnce)
     selection.set_chosen(4, true);
     worker.join();
 
+    // clang-format off
     expect_writes({
         "clear",
         "row 1 园林绿化", "cell 0,2 第7个",  "cell 0,3 -", "cell 0,4 -", "cell 0,5 -", "cell 0,6 -",
         "row 2 屋顶花园", "cell 1,2 第15个", "cell 1,3 -", "cell 1,4 -", "cell 1,5 -", "cell 1,6 -",
         "finished",
     });
+    // clang-format on
     EXPECT_EQ(sim->log("baidu").size(), 2u);
 }
 
@@ -239,10 +248,12 @@ TEST_P(RankSearchTest, OnlyTickedEnginesAreAsked)
     choose({1});
     engines(false, true, false);
     run();
+    // clang-format off
     expect_writes({
         "clear",      "row 1 园林绿化", "cell 0,2 -", "cell 0,3 第1页第4个",
         "cell 0,4 -", "cell 0,5 -",     "cell 0,6 -", "finished",
     });
+    // clang-format on
     EXPECT_TRUE(sim->log("baidu").empty());
     EXPECT_TRUE(sim->log("sogou").empty());
 }
@@ -261,6 +272,7 @@ TEST_P(RankSearchTest, EveryCellEndsWithTheSameTextEitherWay)
     choose({1, 2, 3, 4, 5, 6});
     engines(true, true, true);
     run();
+    // clang-format off
     expect_writes({
         "clear",
         "row 1 园林绿化",     "cell 0,2 第7个",     "cell 0,3 第1页第4个", "cell 0,4 -", "cell 0,5 第5个",     "cell 0,6 -",
@@ -271,6 +283,7 @@ TEST_P(RankSearchTest, EveryCellEndsWithTheSameTextEitherWay)
         "row 6 无锡绿化养护", "cell 5,2 100名以外", "cell 5,3 100名以外",  "cell 5,4 -", "cell 5,5 第9个",     "cell 5,6 -",
         "finished",
     });
+    // clang-format on
     // Each engine's own requests stay in order: 360's pages one by one,
     // each later page with the psid of the page before.
     std::vector<std::string> pages;
@@ -279,7 +292,8 @@ TEST_P(RankSearchTest, EveryCellEndsWithTheSameTextEitherWay)
             pages.push_back(entry.target.find("&pn=") == std::string::npos
                                 ? "1"
                                 : entry.target.substr(entry.target.find("&pn=") + 4,
-                                                      entry.target.find("&psid=") - entry.target.find("&pn=") - 4));
+                                                      entry.target.find("&psid=") -
+                                                          entry.target.find("&pn=") - 4));
     EXPECT_EQ(pages, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
     EXPECT_FALSE(psid.get().empty());
 }
@@ -308,10 +322,10 @@ TEST_P(RankSearchTest, StopDuringAStalledRequestEndsTheJobWithoutFurtherWrites)
     worker.join();
 
     const std::vector<std::string> expected =
-        side_by_side() ? std::vector<std::string>{"clear", "row 1 园林绿化", "cell 0,3 -", "cell 0,4 -",
-                                                  "cell 0,6 -", "cell 0,2 第7个"}
-                       : std::vector<std::string>{"clear", "row 1 园林绿化", "cell 0,2 第7个", "cell 0,3 -",
-                                                  "cell 0,4 -"};
+        side_by_side() ? std::vector<std::string>{"clear",      "row 1 园林绿化", "cell 0,3 -",
+                                                  "cell 0,4 -", "cell 0,6 -",     "cell 0,2 第7个"}
+                       : std::vector<std::string>{"clear", "row 1 园林绿化", "cell 0,2 第7个",
+                                                  "cell 0,3 -", "cell 0,4 -"};
     EXPECT_EQ(before, expected);
     EXPECT_EQ(sink.writes(), expected);
     EXPECT_EQ(sim->log("sogou").size(), 1u);
@@ -359,7 +373,8 @@ TEST_P(RankSearchTest, AStoppedJobHandsOnWhatFinishedButNotTheLookupItCut)
 
 class SideBySideSearchTest : public RankSearchTest {};
 
-INSTANTIATE_TEST_SUITE_P(EngineOrders, SideBySideSearchTest, ::testing::Values(EngineOrder::SideBySide),
+INSTANTIATE_TEST_SUITE_P(EngineOrders, SideBySideSearchTest,
+                         ::testing::Values(EngineOrder::SideBySide),
                          [](const auto&) { return "SideBySide"; });
 
 // Baidu holds its reply: 360 and Sogou answer meanwhile and their columns
@@ -374,7 +389,8 @@ TEST_P(SideBySideSearchTest, AKeywordsEnginesAnswerSideBySide)
     ASSERT_TRUE(sink.wait_for("cell 0,5 第5个"));
     EXPECT_EQ(sim->log("baidu").size(), 1u);
     for (const auto& entry : sim->log())
-        EXPECT_EQ(entry.target.find("%E7%BB%BF%E5%8C%96%E5%B7%A5%E7%A8%8B"), std::string::npos)  // 绿化工程
+        EXPECT_EQ(entry.target.find("%E7%BB%BF%E5%8C%96%E5%B7%A5%E7%A8%8B"),
+                  std::string::npos)  // 绿化工程
             << entry.target;
     const std::vector<std::string> writes = sink.writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "row 2 绿化工程"), 0);

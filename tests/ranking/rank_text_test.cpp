@@ -23,9 +23,9 @@ TEST(RankText, PageOfRankReadsOnly360Texts)
         const char* text;
         int page;
     } const cases[] = {
-        {"第3页第4个", 3}, {"第10页第1个", 10}, {"第7个", 0}, {"100名以外", 0},
-        {"查询失败", 0},   {"-", 0},             {"", 0},     {"第x页第1个", 0},
-        {"第99999999999页第1个", 0},
+        {"第3页第4个", 3}, {"第10页第1个", 10}, {"第7个", 0},
+        {"100名以外", 0},  {"查询失败", 0},     {"-", 0},
+        {"", 0},           {"第x页第1个", 0},   {"第99999999999页第1个", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -50,7 +50,8 @@ TEST(RankUrls, QueriesCarryTheEncodedKeywordAndFixedTails)
 {
     EXPECT_EQ(ranking::baidu_query_url("b.test:81", "abc"),
               "http://b.test:81/s?wd=%61%62%63&ie=utf-8&f=8&rsv_bp=1&rsv_idx=1&tn=baidu"
-              "&rsv_pq=7b3c91e4a5c2f2d8&rsv_t=Hq3Tz%2BmEwYcRbNu0JsLp4GvXkAd8FoWi5QtKy1ZeMh6CgPnVr7SxBlUj9Df"
+              "&rsv_pq=7b3c91e4a5c2f2d8&rsv_t=Hq3Tz%"
+              "2BmEwYcRbNu0JsLp4GvXkAd8FoWi5QtKy1ZeMh6CgPnVr7SxBlUj9Df"
               "&RN=100");
     EXPECT_EQ(ranking::so360_query_url("s.test", "水泵", 1, "ignored"),
               "http://s.test/s?ie=utf-8&shb=1&src=360sou_newhome&q=%E6%B0%B4%E6%B3%B5");
@@ -69,8 +70,9 @@ TEST(RankUrls, QueriesCarryTheEncodedKeywordAndFixedTails)
 TEST(RankUrls, OpenersForTheDesktopBrowser)
 {
     EXPECT_EQ(ranking::baidu_open_url("b.test", "abc"), "http://b.test/s?wd=%61%62%63");
-    EXPECT_EQ(ranking::so360_open_url("r.test", "abc", 3, "77aa"),
-              "http://r.test/s?q=%61%62%63&pn=3&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=77aa");
+    EXPECT_EQ(
+        ranking::so360_open_url("r.test", "abc", 3, "77aa"),
+        "http://r.test/s?q=%61%62%63&pn=3&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=77aa");
     EXPECT_EQ(ranking::so360_open_url("r.test", "abc", 0, ""),
               "http://r.test/s?q=%61%62%63&pn=0&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=");
     EXPECT_EQ(ranking::sogou_open_url("g.test", "abc"), "http://g.test/web?&query=%61%62%63");

@@ -28,7 +28,8 @@ void expect_head(const Sheet& sheet)
         SCOPED_TRACE(ref);
         EXPECT_EQ(sheet.colour_of(ref), "FFFF0000");
     }
-    EXPECT_TRUE(std::regex_search(sheet.sheet_xml, std::regex(R"re(<row r="1"[^>]* ht="25" customHeight="1")re")));
+    EXPECT_TRUE(std::regex_search(sheet.sheet_xml,
+                                  std::regex(R"re(<row r="1"[^>]* ht="25" customHeight="1")re")));
     for (int col = 0; col < 6; ++col) {
         const std::string ref = std::string(1, kColumns[col]) + "2";
         SCOPED_TRACE(ref);
@@ -74,7 +75,8 @@ TEST(ResultsExport, TwoRowsFillA3ToF4AndWidenTheColumns)
         }
     }
     // Width 20 as a spreadsheet stores it (with its cell padding), for A to F only.
-    EXPECT_NE(sheet.sheet_xml.find(R"(<cols><col min="1" max="6" width="20.7109375" customWidth="1"/></cols>)"),
+    EXPECT_NE(sheet.sheet_xml.find(
+                  R"(<cols><col min="1" max="6" width="20.7109375" customWidth="1"/></cols>)"),
               std::string::npos);
 }
 

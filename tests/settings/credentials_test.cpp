@@ -149,7 +149,8 @@ TEST_F(CredentialsTest, MachineCheckKeepsFilesOfThisMachinesOtherFingerprintsAnd
 {
     const std::string wired = "BFEBFBFF000306C300-1A-2B-3C-4D-5E";
     const std::string wifi = "BFEBFBFF000306C3A4-5E-60-01-02-03";
-    const std::string earlier_rule = "BFEBFBFF000306C302-42-AC-11-00-01";  // a docker bridge was first
+    const std::string earlier_rule =
+        "BFEBFBFF000306C302-42-AC-11-00-01";  // a docker bridge was first
     const settings::FingerprintSource here = fixed(wired, {wifi, earlier_rule, "BFEBFBFF000306C3"});
     const struct {
         const char* what;
@@ -206,8 +207,14 @@ TEST_F(CredentialsTest, TheFingerprintFollowsTheFirstPhysicalAdapterWhateverTheN
         std::string canonical;
         std::vector<std::string> adapters_accepted;  // before the earlier rule's
     } cases[] = {
-        {"cable plugged", {lo, wired, wifi}, cpu + "00-1A-2B-3C-4D-5E", {cpu + "A4-5E-60-01-02-03"}},
-        {"cable unplugged", {lo, unplugged, wifi}, cpu + "00-1A-2B-3C-4D-5E", {cpu + "A4-5E-60-01-02-03"}},
+        {"cable plugged",
+         {lo, wired, wifi},
+         cpu + "00-1A-2B-3C-4D-5E",
+         {cpu + "A4-5E-60-01-02-03"}},
+        {"cable unplugged",
+         {lo, unplugged, wifi},
+         cpu + "00-1A-2B-3C-4D-5E",
+         {cpu + "A4-5E-60-01-02-03"}},
         {"Wi-Fi only", {lo, wifi}, cpu + "A4-5E-60-01-02-03", {}},
         {"docker bridge first", {docker, lo, wired}, cpu + "00-1A-2B-3C-4D-5E", {}},
         {"no network at all", {lo}, cpu, {}},
@@ -243,8 +250,9 @@ TEST_F(CredentialsTest, StoredCredentialsPassTheCheckOnTheSameMachine)
 
 TEST_F(CredentialsTest, FilesWrittenByTheEarlierRuleSurviveTheUpgrade)
 {
-    ASSERT_TRUE(config.write("用户信息", "LLL",
-                             settings::encipher(platform::processor_id() + platform::first_mac_address())));
+    ASSERT_TRUE(
+        config.write("用户信息", "LLL",
+                     settings::encipher(platform::processor_id() + platform::first_mac_address())));
     ASSERT_TRUE(config.write("选择皮肤", "内容", "皮肤3"));
     EXPECT_FALSE(settings::machine_check(config));
     EXPECT_EQ(config.read("选择皮肤", "内容"), "皮肤3");

@@ -30,9 +30,9 @@ protected:
     static SimProcess::RawReply raw_get(const std::string& target, const std::string& extra = {},
                                         std::chrono::milliseconds idle = std::chrono::seconds(5))
     {
-        return sim->raw_exchange("downloads", "GET " + target + " HTTP/1.1\r\nHost: " +
-                                                  sim->host("downloads") + "\r\n" + extra +
-                                                  "Connection: close\r\n\r\n",
+        return sim->raw_exchange("downloads",
+                                 "GET " + target + " HTTP/1.1\r\nHost: " + sim->host("downloads") +
+                                     "\r\n" + extra + "Connection: close\r\n\r\n",
                                  idle);
     }
     static inline std::unique_ptr<SimProcess> sim;
@@ -102,15 +102,18 @@ TEST_F(SimDownloads, BlobsAreDeterministicPerSizeAndSeedWithTheirDigest)
 
 TEST_F(SimDownloads, ThePackageIsAZipWithAValidator)
 {
-    const auto head = sim->raw_exchange("downloads", "HEAD /Download/varnel_V3.1.0.zip HTTP/1.1\r\nHost: x\r\n"
-                                                     "Connection: close\r\n\r\n");
+    const auto head =
+        sim->raw_exchange("downloads", "HEAD /Download/varnel_V3.1.0.zip HTTP/1.1\r\nHost: x\r\n"
+                                       "Connection: close\r\n\r\n");
     const auto package = sim->get("downloads", "/Download/varnel_V3.1.0.zip");
     ASSERT_EQ(package.status, 200);
     EXPECT_EQ(package.body.rfind("PK\x03\x04", 0), 0u);
     EXPECT_NE(package.body.find("version.txt"), std::string::npos);
-    EXPECT_NE(head.head().find("Content-Length: " + std::to_string(package.body.size())), std::string::npos);
+    EXPECT_NE(head.head().find("Content-Length: " + std::to_string(package.body.size())),
+              std::string::npos);
     EXPECT_EQ(head.body(), "");
-    EXPECT_EQ(package.header("ETag"), sim->get("downloads", "/Download/varnel_V3.1.0.zip").header("ETag"));
+    EXPECT_EQ(package.header("ETag"),
+              sim->get("downloads", "/Download/varnel_V3.1.0.zip").header("ETag"));
 }
 
 TEST_F(SimDownloads, PackageTopPutsEveryFileUnderOneFolderAndIsSignedAsServed)
@@ -188,7 +191,8 @@ TEST_F(SimDownloads, BrokenBodiesEndShortOfWhatTheHeadersPromise)
         const auto reply = raw_get("/blob/10000.zip");
         EXPECT_FALSE(reply.idle_expired);  // the server closed the connection
         EXPECT_EQ(reply.body().size(), c.body_bytes);
-        EXPECT_EQ(reply.head().find("Content-Length:") == std::string::npos, c.length_header.empty());
+        EXPECT_EQ(reply.head().find("Content-Length:") == std::string::npos,
+                  c.length_header.empty());
         if (!c.length_header.empty()) {
             EXPECT_NE(reply.head().find(c.length_header), std::string::npos) << reply.head();
         }
@@ -199,7 +203,8 @@ TEST_F(SimDownloads, SizeLieAlsoShowsInRangedReplies)
 {
     ASSERT_TRUE(sim->set_scenario("size_lie", "downloads", {{"extra", "500"}}));
     const auto reply = raw_get("/blob/1000.zip", "Range: bytes=900-1499\r\n");
-    EXPECT_NE(reply.head().find("Content-Range: bytes 900-1499/1500"), std::string::npos) << reply.head();
+    EXPECT_NE(reply.head().find("Content-Range: bytes 900-1499/1500"), std::string::npos)
+        << reply.head();
     EXPECT_EQ(reply.body().size(), 100u);
 }
 

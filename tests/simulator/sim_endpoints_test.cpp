@@ -35,7 +35,8 @@ bool port_is_free(int port)
 
 int run_sim(const std::string& arguments)
 {
-    const std::string command = std::string(std::getenv("VARNEL_SIM")) + " " + arguments + " >/dev/null 2>&1";
+    const std::string command =
+        std::string(std::getenv("VARNEL_SIM")) + " " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -46,10 +47,14 @@ TEST(SimProgram, WrittenEndpointsGiveEveryHostToTheEndpointsReader)
     ASSERT_TRUE(sim.ok()) << sim.error();
     const web::Endpoints endpoints = web::load_endpoints(sim.run_dir());
     const std::pair<const char*, std::string web::Endpoints::*> keys[] = {
-        {"account_server", &web::Endpoints::account_server}, {"service_site", &web::Endpoints::service_site},
-        {"aizhan", &web::Endpoints::aizhan},                 {"aizhan_whois", &web::Endpoints::aizhan_whois},
-        {"baidu", &web::Endpoints::baidu},                   {"baidu_home", &web::Endpoints::baidu_home},
-        {"so360", &web::Endpoints::so360},                   {"so360_results", &web::Endpoints::so360_results},
+        {"account_server", &web::Endpoints::account_server},
+        {"service_site", &web::Endpoints::service_site},
+        {"aizhan", &web::Endpoints::aizhan},
+        {"aizhan_whois", &web::Endpoints::aizhan_whois},
+        {"baidu", &web::Endpoints::baidu},
+        {"baidu_home", &web::Endpoints::baidu_home},
+        {"so360", &web::Endpoints::so360},
+        {"so360_results", &web::Endpoints::so360_results},
         {"sogou", &web::Endpoints::sogou},
     };
     for (const auto& [role, field] : keys) {

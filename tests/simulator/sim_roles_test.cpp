@@ -46,13 +46,15 @@ const RoleCase role_cases[] = {
      [](auto&) { return fixed("注册新账号"); }},
     {"AccountNews", "account_server", "GET", [](auto&) { return fixed("/index.php/clientnews/"); },
      "", Via::text, [](auto&) { return fixed("最新通知"); }},
-    {"AccountSeoPane", "account_server", "GET", [](auto&) { return fixed("/index.php/clientseo/"); },
-     "", Via::text, [](auto&) { return fixed("SEO 学堂"); }},
+    {"AccountSeoPane", "account_server", "GET",
+     [](auto&) { return fixed("/index.php/clientseo/"); }, "", Via::text,
+     [](auto&) { return fixed("SEO 学堂"); }},
     {"QrCode", "account_server", "GET",
      [](const SimProcess& s) { return "/erweima.php?u=" + s.host("customer_site"); }, "",
      Via::bytes, [](auto&) { return std::string("\x89PNG\r\n\x1a\n", 8); }},
-    {"PlatformList", "account_server", "GET", [](auto&) { return fixed("/index.php?m=Qunfa&a=index"); },
-     "", Via::text, [](auto&) { return fixed(R"({"百度贴吧":"http://tieba.baidu.com/")"); }},
+    {"PlatformList", "account_server", "GET",
+     [](auto&) { return fixed("/index.php?m=Qunfa&a=index"); }, "", Via::text,
+     [](auto&) { return fixed(R"({"百度贴吧":"http://tieba.baidu.com/")"); }},
     {"ServiceStatus", "service_site", "GET", [](auto&) { return fixed("/client_status.php"); }, "",
      Via::text, [](auto&) { return fixed("1"); }},
     {"VersionManifest", "service_site", "GET", [](auto&) { return fixed("/Download/"); }, "",
@@ -61,8 +63,8 @@ const RoleCase role_cases[] = {
          return R"({"version":"V3.0.6","softurl":"http:\/\/)" + s.host("downloads") +
                 R"(\/Download\/varnel_V3.0.6.zip")";
      }},
-    {"ServiceNews", "service_site", "GET", [](auto&) { return fixed("/index.php/clientnews/"); }, "",
-     Via::text, [](auto&) { return fixed("服务动态"); }},
+    {"ServiceNews", "service_site", "GET", [](auto&) { return fixed("/index.php/clientnews/"); },
+     "", Via::text, [](auto&) { return fixed("服务动态"); }},
     {"ServiceSeoPane", "service_site", "GET", [](auto&) { return fixed("/index.php/clientseo/"); },
      "", Via::text, [](auto&) { return fixed("信息发布小贴士"); }},
     {"ClientInformation", "customer_site", "GET",
@@ -74,8 +76,9 @@ const RoleCase role_cases[] = {
      [](const SimProcess& s) {
          return R"({"site_url":"http:\/\/)" + s.host("customer_site") + R"(","stat_key":"qh2024")";
      }},
-    {"SignOut", "customer_site", "get", [](auto&) { return fixed("/index.php?g=Admin&m=Login&a=logout"); },
-     "", Via::text, [](auto&) { return fixed("您已安全退出"); }},
+    {"SignOut", "customer_site", "get",
+     [](auto&) { return fixed("/index.php?g=Admin&m=Login&a=logout"); }, "", Via::text,
+     [](auto&) { return fixed("您已安全退出"); }},
     {"CustomerHome", "customer_site", "GET", [](auto&) { return fixed("/"); }, "", Via::text,
      [](auto&) { return fixed("江南青禾园林绿化工程有限公司"); }},
     {"SiteOverview", "aizhan", "GET",
@@ -111,7 +114,8 @@ const RoleCase role_cases[] = {
      [](auto&) { return std::string("/s?ie=utf-8&shb=1&src=360sou_newhome&q=") + keyword_utf8; },
      "", Via::text,
      [](const SimProcess& s) {
-         return R"(<h3 class="res-title "><a href="http://)" + s.host("customer_site") + "/product/";
+         return R"(<h3 class="res-title "><a href="http://)" + s.host("customer_site") +
+                "/product/";
      }},
     {"So360OpenedPage", "so360_results", "GET",
      [](auto&) {
@@ -126,11 +130,14 @@ const RoleCase role_cases[] = {
                 "&tro=off&filetype=&num=100";
      },
      "", Via::page, [](auto&) { return fixed("<!--RANK:4--><div class=\"ft\""); }},
-    {"StatisticsPage", "stat", "GET", [](auto&) { return fixed("/stat.php?id=1280436&web_id=1280436"); },
-     "", Via::text,
-     [](auto&) { return fixed(R"(<input type="image" src="/images/view_data.svg" title="查看数据")"); }},
-    {"UpdatePackage", "downloads", "GET", [](auto&) { return fixed("/Download/varnel_V3.1.0.zip"); },
-     "", Via::bytes, [](auto&) { return std::string("PK\x03\x04", 4); }},
+    {"StatisticsPage", "stat", "GET",
+     [](auto&) { return fixed("/stat.php?id=1280436&web_id=1280436"); }, "", Via::text,
+     [](auto&) {
+         return fixed(R"(<input type="image" src="/images/view_data.svg" title="查看数据")");
+     }},
+    {"UpdatePackage", "downloads", "GET",
+     [](auto&) { return fixed("/Download/varnel_V3.1.0.zip"); }, "", Via::bytes,
+     [](auto&) { return std::string("PK\x03\x04", 4); }},
 };
 
 TEST_P(SimRoles, AnswersTheClientsRequestAndLogsIt)
@@ -158,7 +165,9 @@ TEST_P(SimRoles, AnswersTheClientsRequestAndLogsIt)
     const auto entries = sim->log();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].role, c.role);
-    EXPECT_EQ(entries[0].method, c.via == Via::page ? "GET" : std::string(c.method) == "get" ? "GET" : c.method);
+    EXPECT_EQ(entries[0].method, c.via == Via::page               ? "GET"
+                                 : std::string(c.method) == "get" ? "GET"
+                                                                  : c.method);
     EXPECT_EQ(entries[0].target, target);
     EXPECT_EQ(entries[0].body, c.body);
 }

@@ -48,8 +48,10 @@ struct ScenarioCase {
 TEST_F(SimScenarios, EachScenarioChangesWhatTheClientReads)
 {
     const std::string site = "/siteall/" + sim->host("customer_site") + "/";
-    const std::string whois = "/index.php?r=site/searchDomain&_=1718086400123&s=" +
-                              sim->host("customer_site") + "&ajax=yes&update=false&field=base";
+    const std::string whois =
+        "/index.php?r=site/searchDomain&_=1718086400123&s=" + sim->host("customer_site") +
+        "&ajax=yes&update=false&field=base";
+    // clang-format off
     const ScenarioCase cases[] = {
         {"refused sign-in", "login_refused", "account_server", {}, "account_server", sign_in,
          sign_in_body, R"({"alert":"用户名或密码错误！","login":"no"})", R"("login":"ok")"},
@@ -101,6 +103,7 @@ TEST_F(SimScenarios, EachScenarioChangesWhatTheClientReads)
         {"another role untouched", "no_markers", "baidu", {}, "sogou", "/tx?query=%61&num=100", "",
          "<!-- z -->", "异常访问"},
     };
+    // clang-format on
     for (const ScenarioCase& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(sim->reset_scenarios());
@@ -145,8 +148,9 @@ TEST_F(SimScenarios, UnknownScenariosAndRolesAreRefused)
 TEST_F(SimScenarios, EngineLatencyHoldsTheEnginesRepliesOnly)
 {
     ASSERT_TRUE(sim->set_scenario("engine_latency", {}, {{"ms", "60000"}}));
-    const std::pair<const char*, const char*> engines[] = {
-        {"baidu", "/s?wd=%61&RN=100"}, {"so360", "/s?ie=utf-8&q=%61"}, {"sogou", "/tx?query=%61&num=100"}};
+    const std::pair<const char*, const char*> engines[] = {{"baidu", "/s?wd=%61&RN=100"},
+                                                           {"so360", "/s?ie=utf-8&q=%61"},
+                                                           {"sogou", "/tx?query=%61&num=100"}};
     for (const auto& [role, target] : engines) {
         SCOPED_TRACE(role);
         sim->clear_log();

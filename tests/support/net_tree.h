@@ -17,7 +17,8 @@ struct NetInterface {
     bool up = true;  // link state only: the adapter is listed either way
 };
 
-inline void write_net_tree(const std::filesystem::path& root, const std::vector<NetInterface>& interfaces)
+inline void write_net_tree(const std::filesystem::path& root,
+                           const std::vector<NetInterface>& interfaces)
 {
     std::filesystem::create_directories(root);
     for (const NetInterface& net : interfaces) {

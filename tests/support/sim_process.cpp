@@ -5,16 +5,16 @@
 #include <httplib.h>
 #include <simdjson.h>
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -133,7 +133,7 @@ SimProcess::SimProcess(std::vector<std::string> extra_args)
     }
     const std::string ready = run_dir() + "/sim.ready";
     const std::string output = run_dir() + "/sim.out";
-    std::vector<std::string> args{binary, "--write-endpoints", run_dir(), "--ready-file", ready,
+    std::vector<std::string> args{binary,   "--write-endpoints", run_dir(), "--ready-file", ready,
                                   "--quiet"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
 

@@ -59,8 +59,9 @@ public:
     std::vector<LogEntry> log(std::string_view role = {}) const;
     void clear_log() const;
     // Polls the log (bounded) until `role` has at least `count` entries.
-    std::vector<LogEntry> wait_for_log(std::string_view role, std::size_t count,
-                                       std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    std::vector<LogEntry>
+    wait_for_log(std::string_view role, std::size_t count,
+                 std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
 
     // Switches a scenario on for one role (or every role when `role` is empty).
     bool set_scenario(std::string_view name, std::string_view role = {},

@@ -133,7 +133,8 @@ void SimRawServer::answer(int connection)
     }
     std::size_t sent = 0;
     while (sent < reply.size()) {
-        const ssize_t n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             break;
         sent += static_cast<std::size_t>(n);

@@ -22,13 +22,14 @@ public:
 
     bool ok() const { return m_fd >= 0; }
     int port() const { return m_port; }
-    std::string host() const;                      // "address:port"
+    std::string host() const;                        // "address:port"
     std::string url(const std::string& path) const;  // "http://address:port" + path
 
     void set_reply(std::string reply);
     // Raw requests (head and body) received so far, waiting up to `limit` for `count`.
-    std::vector<std::string> requests(std::size_t count = 0,
-                                      std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    std::vector<std::string>
+    requests(std::size_t count = 0,
+             std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
 
     // A whole reply: status line, the given header lines, Content-Length, body.
     static std::string reply(const std::string& status, const std::vector<std::string>& headers,

@@ -30,7 +30,8 @@ std::vector<std::string> all_matches(const std::string& text, const std::string&
 {
     std::vector<std::string> out;
     const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
         out.push_back((*it)[1].str());
     return out;
 }
@@ -46,9 +47,12 @@ Sheet Sheet::read(const std::string& path)
         return sheet;
     }
     sheet.sheet_xml = *xml;
-    const std::vector<std::string> strings = all_matches(strings_xml, "<si><t[^>]*>([^<]*)</t></si>");
-    const std::regex cell_re(R"re(<c r="([A-Z]+[0-9]+)"( s="([0-9]+)")?( t="s")?(/>|><v>([0-9]+)</v></c>))re");
-    for (auto it = std::sregex_iterator(xml->begin(), xml->end(), cell_re); it != std::sregex_iterator(); ++it) {
+    const std::vector<std::string> strings =
+        all_matches(strings_xml, "<si><t[^>]*>([^<]*)</t></si>");
+    const std::regex cell_re(
+        R"re(<c r="([A-Z]+[0-9]+)"( s="([0-9]+)")?( t="s")?(/>|><v>([0-9]+)</v></c>))re");
+    for (auto it = std::sregex_iterator(xml->begin(), xml->end(), cell_re);
+         it != std::sregex_iterator(); ++it) {
         const auto& m = *it;
         const int style = m[3].matched ? std::stoi(m[3].str()) : 0;
         if (m[6].matched && m[4].matched) {

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(ArchiveUnpackerTest, UnpacksEveryEntryBelowTheFolderKeepingPathsAndProgramBit)
 {
-    const std::string big(300 * 1024, 'z'); // several read chunks
+    const std::string big(300 * 1024, 'z');  // several read chunks
     const fs::path zip = archive({
         {"Client/", "", 040755},
         {"Client/varnel", "#!/bin/sh\n", kProgram},
@@ -133,13 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "evil.txt_hidden",
                     std::string("evil.txt\0hidden", 15)},
         HostileCase{"InvalidGbkName", {{"\x81\x20.txt", "x"}}, UnpackError::BadName},
-        HostileCase{"FlaggedUtf8ThatIsGbk",
-                    {{"\xb8\xfc\xd0\xc2.txt", "x", 0, true}},
-                    UnpackError::BadName},
+        HostileCase{
+            "FlaggedUtf8ThatIsGbk", {{"\xb8\xfc\xd0\xc2.txt", "x", 0, true}}, UnpackError::BadName},
         HostileCase{"FlaggedUtf8Overlong", {{"\xc0\xaf.txt", "x", 0, true}}, UnpackError::BadName},
-        HostileCase{"FlaggedUtf8Surrogate",
-                    {{"\xed\xa0\x80.txt", "x", 0, true}},
-                    UnpackError::BadName},
+        HostileCase{
+            "FlaggedUtf8Surrogate", {{"\xed\xa0\x80.txt", "x", 0, true}}, UnpackError::BadName},
         HostileCase{
             "SymbolicLink", {{"link", "/etc/passwd", kLink}}, UnpackError::UnsupportedEntry},
         HostileCase{"CrcMismatch",
@@ -187,4 +185,4 @@ TEST_F(ArchiveUnpackerTest, UnsafeNameAnywhereLeavesTheFolderUntouched)
     EXPECT_FALSE(fs::exists(target() / "first.txt"));
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,8 @@ std::vector<std::string> fields_of(const UpdateTask& t)
 
 struct CommandLineCase {
     const char* name;
-    std::vector<std::string> argv;                  // program path first
-    std::optional<std::vector<std::string>> fields; // nothing: rejected
+    std::vector<std::string> argv;                   // program path first
+    std::optional<std::vector<std::string>> fields;  // nothing: rejected
 };
 
 const std::string kWorked =
@@ -116,8 +116,8 @@ TEST(DownloadKindTest, FirstMatchingRuleWins)
         {"http://h/pkg/setup.EXE", DownloadKind::Exe},
         {"http://h/get?file=client.zip&v=3", DownloadKind::Zip},
         {"http://h/get?file=setup.exe&v=3", DownloadKind::Exe},
-        {"http://h/setup.exe/client.zip?x", DownloadKind::Zip},    // both inside: zip first
-        {"http://h/client.zip?name=setup.exe", DownloadKind::Exe}, // the ending decides first
+        {"http://h/setup.exe/client.zip?x", DownloadKind::Zip},     // both inside: zip first
+        {"http://h/client.zip?name=setup.exe", DownloadKind::Exe},  // the ending decides first
         {"http://h/pkg/client.rar", std::nullopt},
         {"http://h/pkg/client", std::nullopt},
     };
@@ -144,4 +144,4 @@ TEST(HttpPrefixTest, OnlyLowerCasePlainHttpAccepted)
     }
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ TEST(ContentRange, ValuesAreReadOnlyInTheirOneForm)
         {"BYTES 0-99/1000", true, {0, 99, 1000}},
         {"  bytes 5 - 9 / 10 \r\n", true, {5, 9, 10}},
         {"bytes 0-99/*", true, {0, 99, -1}},
-        {"bytes 9-5/10", true, {9, 5, 10}}, // read as written; the check compares
+        {"bytes 9-5/10", true, {9, 5, 10}},  // read as written; the check compares
         {"bytes 0-9223372036854775807/9223372036854775807",
          true,
          {0, 9223372036854775807, 9223372036854775807}},
@@ -72,4 +72,4 @@ TEST(ContentRange, AReplyMustCarryExactlyTheRangeAsked)
     }
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,7 @@ namespace {
 // behind a dead name server; every other lookup is the system's own.
 std::atomic<int> g_slow_lookups{0};
 
-} // namespace
+}  // namespace
 
 extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
                            struct addrinfo** result)
@@ -188,7 +188,7 @@ TEST_F(DownloaderTest, FiveConnectionsRunAtOnceAndTheCounterResetsOnRead)
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->value2, 1);
     taken += downloader.take_received_bytes();
-    EXPECT_EQ(taken, static_cast<std::int64_t>(body.size())); // each byte counted once
+    EXPECT_EQ(taken, static_cast<std::int64_t>(body.size()));  // each byte counted once
     EXPECT_EQ(downloader.take_received_bytes(), 0);
     EXPECT_GE(server.max_concurrent(), 5);
     EXPECT_TRUE(downloaded() == body);
@@ -288,7 +288,7 @@ TEST_F(DownloaderTest, RangeThatBreaksOffResumesWhereItStoppedAndCompletes)
 {
     const std::string body = testsupport::pseudo_random_bytes(2 * 1000 * 1000 + 7, 5);
     FileServerOptions options;
-    options.cut_once_at = 1000003; // inside one of the pieces
+    options.cut_once_at = 1000003;  // inside one of the pieces
     FileServer server(body, options);
     Recorder recorder;
     ASSERT_TRUE(fetch_whole_file(server, body, recorder));
@@ -296,9 +296,8 @@ TEST_F(DownloaderTest, RangeThatBreaksOffResumesWhereItStoppedAndCompletes)
     const auto gets = gets_of(server);
     ASSERT_EQ(gets.size(), recorder.count(DownloadEventKind::ConnectionEnded) + 1);
     // One more request asks for exactly the rest of the broken range.
-    const auto resumed = std::find_if(gets.begin(), gets.end(), [](const auto& get) {
-        return range_of(get).first == 1000003;
-    });
+    const auto resumed = std::find_if(
+        gets.begin(), gets.end(), [](const auto& get) { return range_of(get).first == 1000003; });
     ASSERT_NE(resumed, gets.end());
     const auto broken = std::find_if(gets.begin(), gets.end(), [&](const auto& get) {
         return range_of(get).first < 1000003 && range_of(get).second == range_of(*resumed).second;
@@ -314,9 +313,8 @@ TEST_F(DownloaderTest, RangeRepliesThatCannotBeTrustedFallBackToOneConnection)
         FileServerOptions server;
     } cases[] = {
         {"206 with another Content-Range", with([](FileServerOptions& o) { o.range_shift = 1; })},
-        {"file changed after the HEAD", with([](FileServerOptions& o) {
-             o.etag_after_head = "\"v2\"";
-         })},
+        {"file changed after the HEAD",
+         with([](FileServerOptions& o) { o.etag_after_head = "\"v2\""; })},
         {"file changed, If-Range ignored", with([](FileServerOptions& o) {
              o.etag_after_head = "\"v2\"";
              o.if_range_ignored = true;
@@ -345,8 +343,8 @@ TEST_F(DownloaderTest, SignatureComesFirstAndWithoutItThePackageIsNotFetched)
     const int closed_port = testsupport::closed_loopback_port();
     const struct {
         const char* name;
-        std::optional<std::string> signature; // served at *.sig; nothing: 404
-        bool elsewhere;                       // the signature's host does not answer
+        std::optional<std::string> signature;  // served at *.sig; nothing: 404
+        bool elsewhere;                        // the signature's host does not answer
         update::SignatureFetch fetch;
     } cases[] = {
         {"arrives", std::string(64, '\x5a'), false, update::SignatureFetch::Arrived},
@@ -362,9 +360,9 @@ TEST_F(DownloaderTest, SignatureComesFirstAndWithoutItThePackageIsNotFetched)
         update::Downloader downloader;
         Recorder recorder;
         auto download = options_for(server);
-        download.signature_url = c.elsewhere ? "http://127.0.0.1:" + std::to_string(closed_port) +
-                                                   "/pkg/client.zip.sig"
-                                             : server.url("/pkg/client.zip.sig");
+        download.signature_url =
+            c.elsewhere ? "http://127.0.0.1:" + std::to_string(closed_port) + "/pkg/client.zip.sig"
+                        : server.url("/pkg/client.zip.sig");
         ASSERT_TRUE(downloader.start(download, recorder.handler()));
         const auto finished = recorder.wait_finished();
         ASSERT_TRUE(finished);
@@ -458,4 +456,4 @@ TEST_F(DownloaderTest, CancelStopsAtOnceWithoutFinishedEvent)
     EXPECT_EQ(recorder.count(DownloadEventKind::Finished), 0u);
 }
 
-} // namespace
+}  // namespace

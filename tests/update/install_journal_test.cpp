@@ -57,8 +57,8 @@ TEST(InstallJournalTest, CommittedInstallKeepsItsFilesAndDropsTheSavedOnes)
     ASSERT_TRUE(testsupport::write_file(target, "new"));
     ASSERT_TRUE(testsupport::write_file(saved, "old"));
     ASSERT_TRUE(testsupport::write_file(
-        journal, update::journal_text({{JournalEntry::Kind::File, target,
-                                        dir.path() / ".varnel-1-0.new", saved}}) +
+        journal, update::journal_text(
+                     {{JournalEntry::Kind::File, target, dir.path() / ".varnel-1-0.new", saved}}) +
                      std::string(update::kJournalCommit)));
     EXPECT_TRUE(update::recover_from_journal(journal));
     EXPECT_EQ(testsupport::read_file(target), "new");
@@ -66,4 +66,4 @@ TEST(InstallJournalTest, CommittedInstallKeepsItsFilesAndDropsTheSavedOnes)
     EXPECT_FALSE(fs::exists(journal));
 }
 
-} // namespace
+}  // namespace

@@ -74,7 +74,7 @@ TEST_F(InstallerTest, ArchiveWithTopFolderUpdatesTheInstallFolderInPlace)
               fs::perms::none);
     EXPECT_EQ(read_file(client() / "lib/part.so"), "part");
     EXPECT_EQ(read_file(client() / "only-here.txt"), "mine");
-    EXPECT_TRUE(temp_is_empty()); // archive deleted, unpack folder removed
+    EXPECT_TRUE(temp_is_empty());  // archive deleted, unpack folder removed
 }
 
 TEST_F(InstallerTest, ArchiveWithoutTopFolderLandsBesideTheInstallFolder)
@@ -154,14 +154,14 @@ TEST_F(InstallerTest, CopyFailingAtAnyFileRestoresTheFolderExactly)
                   InstallResult::CopyFailed);
         EXPECT_EQ(reached, k);
         EXPECT_EQ(snapshot(apps()), before);
-        EXPECT_TRUE(temp_is_empty()); // no journal, no unpack folder
+        EXPECT_TRUE(temp_is_empty());  // no journal, no unpack folder
     }
     // And with nothing failing, all of it is there and nothing else.
     download_zip(package);
     EXPECT_EQ(update::install_zip(m_paths, install_path()), InstallResult::Installed);
     EXPECT_EQ(read_file(client() / "varnel"), "new program");
     EXPECT_EQ(read_file(client() / "lib/part.so"), "part");
-    EXPECT_EQ(snapshot(apps()).size(), 7u); // Client, four files, lib, only-here.txt
+    EXPECT_EQ(snapshot(apps()).size(), 7u);  // Client, four files, lib, only-here.txt
     EXPECT_TRUE(temp_is_empty());
 }
 
@@ -180,7 +180,7 @@ TEST_F(InstallerTest, InstallKilledHalfWayIsRolledBackByTheNextRun)
         update::InstallHooks hooks;
         hooks.before_file = [](std::size_t index) {
             if (index == 3)
-                ::raise(SIGKILL); // as if the machine's user killed the updater here
+                ::raise(SIGKILL);  // as if the machine's user killed the updater here
             return true;
         };
         update::install_zip(m_paths, install_path(), {}, hooks);
@@ -190,12 +190,12 @@ TEST_F(InstallerTest, InstallKilledHalfWayIsRolledBackByTheNextRun)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(fs::exists(m_paths.journal_file()));
-    EXPECT_NE(snapshot(apps()), before); // three files were already in place
+    EXPECT_NE(snapshot(apps()), before);  // three files were already in place
 
     EXPECT_TRUE(update::recover_install(m_paths));
     EXPECT_EQ(snapshot(apps()), before);
     EXPECT_FALSE(fs::exists(m_paths.journal_file()));
-    EXPECT_TRUE(update::recover_install(m_paths)); // nothing left to do
+    EXPECT_TRUE(update::recover_install(m_paths));  // nothing left to do
 }
 
 TEST_F(InstallerTest, BrokenArchivesInstallNothingAndCleanUpLeavesNoTemporaryFiles)
@@ -248,7 +248,7 @@ TEST_F(InstallerTest, ExeKindIntoAFolderTakesTheDownloadsOwnName)
 {
     const struct {
         const char* address;
-        const char* installed; // empty: nothing can be installed
+        const char* installed;  // empty: nothing can be installed
     } cases[] = {
         {"http://127.0.0.1:1/pkg/setup.exe", "setup.exe"},
         {"http://127.0.0.1:1/pkg/varnel%20V3.1.exe?from=client#top", "varnel V3.1.exe"},
@@ -319,4 +319,4 @@ TEST(ZipInstallTargetTest, EverythingUpToTheLastSlash)
     }
 }
 
-} // namespace
+}  // namespace

@@ -19,13 +19,13 @@ TEST(PieceQueueTest, PiecesTileTheFileUpwardsAndShrinkWithWhatIsLeft)
         {200 * 1000 * 1000, 5, 64 * 1024, 4 << 20},
         {50 * 1000 * 1000 + 3, 5, 64 * 1024, 4 << 20},
         {1000 * 1000, 5, 64 * 1024, 4 << 20},
-        {2 * 64 * 1024, 5, 64 * 1024, 4 << 20}, // just enough for two pieces
+        {2 * 64 * 1024, 5, 64 * 1024, 4 << 20},  // just enough for two pieces
         {3 * 64 * 1024 - 1, 5, 64 * 1024, 4 << 20},
         {10 * 1000 * 1000, 1, 64 * 1024, 4 << 20},
-        {10 * 1000 * 1000, 5, 100 * 1000, 120 * 1000}, // the ceiling near the floor
-        {10 * 1000 * 1000, 5, 100 * 1000, 50 * 1000},  // a ceiling below the floor
+        {10 * 1000 * 1000, 5, 100 * 1000, 120 * 1000},  // the ceiling near the floor
+        {10 * 1000 * 1000, 5, 100 * 1000, 50 * 1000},   // a ceiling below the floor
         {7, 3, 1, 2},
-        {5, 3, 8, 16}, // smaller than a piece: one
+        {5, 3, 8, 16},  // smaller than a piece: one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -48,7 +48,7 @@ TEST(PieceQueueTest, PiecesTileTheFileUpwardsAndShrinkWithWhatIsLeft)
             const std::int64_t size = piece.last - piece.first + 1;
             const std::int64_t left = c.total - piece.first;
             const bool last = i + 1 == pieces.size();
-            EXPECT_EQ(piece.first, next); // ascending, without gap or overlap
+            EXPECT_EQ(piece.first, next);  // ascending, without gap or overlap
             // No crumb: only a file smaller than a piece has a smaller one.
             EXPECT_TRUE(size >= c.min_piece || size == c.total) << piece.first;
             EXPECT_LE(size, std::max(c.max_piece, c.min_piece) + (last ? c.min_piece - 1 : 0));
@@ -74,4 +74,4 @@ TEST(PieceQueueTest, EmptyFileHasNoPieces)
     EXPECT_EQ(queue.handed_out(), 0);
 }
 
-} // namespace
+}  // namespace

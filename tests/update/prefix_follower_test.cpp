@@ -52,7 +52,7 @@ protected:
 
     testsupport::TempDir m_dir;
     int m_fd = -1;
-    Collected m_collected; // the follower's thread only, until finish() returned
+    Collected m_collected;  // the follower's thread only, until finish() returned
 };
 
 TEST_F(PrefixFollowerTest, HandsOverTheFileInOrderAsItsStartIsWritten)
@@ -109,4 +109,4 @@ TEST_F(PrefixFollowerTest, FinishFailsWhenStoppedOrWhenTheFileCannotBeRead)
     }
 }
 
-} // namespace
+}  // namespace

@@ -79,7 +79,10 @@ public:
         m_pids.push_back(pid);
         return pid;
     }
-    void forget(pid_t pid) { m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end()); }
+    void forget(pid_t pid)
+    {
+        m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
+    }
 
 private:
     std::vector<pid_t> m_pids;
@@ -102,7 +105,7 @@ TEST(ProcessStopTest, OnlyTheSameUsersProgramInsideTheInstallPathIsStopped)
     // The install path is a folder named like the program, as the client's run folder is.
     const fs::path install = dir.path() / "Apps" / folder_name;
     const fs::path elsewhere = dir.path() / "Elsewhere" / folder_name;
-    const fs::path prefix = dir.path() / "Apps" / (folder_name + "-old"); // shares its text
+    const fs::path prefix = dir.path() / "Apps" / (folder_name + "-old");  // shares its text
     for (const fs::path& folder : {install, elsewhere, prefix}) {
         fs::create_directories(folder);
         fs::copy_file("/bin/sleep", folder / name);
@@ -135,4 +138,4 @@ TEST(ProcessStopTest, OnlyTheSameUsersProgramInsideTheInstallPathIsStopped)
     }
 }
 
-} // namespace
+}  // namespace

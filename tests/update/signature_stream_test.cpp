@@ -18,18 +18,19 @@ struct Case {
     update::Signature signature;
     update::PublicKey key;
     Bytes message;
-    std::optional<bool> valid; // what the case was built to be, when it was built to be something
+    std::optional<bool> valid;  // what the case was built to be, when it was built to be something
 };
 
 Bytes random_bytes(std::size_t size)
 {
     Bytes bytes(size);
-    if (!bytes.empty()) // an empty vector's data() may be null, which libsodium must not get
+    if (!bytes.empty())  // an empty vector's data() may be null, which libsodium must not get
         randombytes_buf(bytes.data(), bytes.size());
     return bytes;
 }
 
-template <std::size_t N> std::array<unsigned char, N> random_array()
+template <std::size_t N>
+std::array<unsigned char, N> random_array()
 {
     std::array<unsigned char, N> bytes{};
     randombytes_buf(bytes.data(), bytes.size());
@@ -312,7 +313,7 @@ TEST(SignatureStreamTest, AgreesWithLibsodiumOnEveryCase)
         EXPECT_EQ(streamed(c, 1), reference);
         EXPECT_EQ(streamed(c, 3), reference);
     }
-    EXPECT_GE(built_valid, 7u + 7u); // the good ones and one per torsion key
+    EXPECT_GE(built_valid, 7u + 7u);  // the good ones and one per torsion key
     EXPECT_EQ(accepted, built_valid);
 }
 
@@ -326,7 +327,7 @@ TEST(SignatureStreamTest, RestartForgetsTheBytesSoFar)
     crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), sk.data());
 
     update::SignatureStream stream(signature, pk);
-    stream.update(message.data(), 600); // a first pass that is abandoned
+    stream.update(message.data(), 600);  // a first pass that is abandoned
     stream.restart();
     stream.update(message.data(), message.size());
     EXPECT_TRUE(stream.finish());
@@ -337,4 +338,4 @@ TEST(SignatureStreamTest, RestartForgetsTheBytesSoFar)
     EXPECT_FALSE(stream.finish());
 }
 
-} // namespace
+}  // namespace

@@ -75,7 +75,7 @@ TEST_F(SignatureTest, OnlyTheWholeUnchangedFileSignedByTheKeyVerifies)
     flipped[123456] = static_cast<char>(flipped[123456] ^ 1);
     const struct {
         const char* name;
-        std::optional<std::string> content; // nothing: no file at all
+        std::optional<std::string> content;  // nothing: no file at all
         update::PublicKey key;
         bool good;
     } cases[] = {
@@ -109,18 +109,18 @@ TEST_F(SignatureTest, EmptyPackageSignsAndVerifies)
 TEST_F(SignatureTest, KeyFileIsAbsentUsableOrBroken)
 {
     const std::string key_line =
-        update::public_key_text(m_keys.public_key).substr(
-            update::public_key_text(m_keys.public_key).find('\n') + 1);
+        update::public_key_text(m_keys.public_key)
+            .substr(update::public_key_text(m_keys.public_key).find('\n') + 1);
     const fs::path key_file = m_dir.path() / "update-key.pub";
     const struct {
         const char* name;
-        std::optional<std::string> text; // nothing: no file
+        std::optional<std::string> text;  // nothing: no file
         TrustAnchor::State state;
     } cases[] = {
         {"no file", std::nullopt, TrustAnchor::State::Absent},
         {"as written", update::public_key_text(m_keys.public_key), TrustAnchor::State::Ready},
-        {"comments, blank lines, CR LF", "# ours\r\n\r\n  " + key_line.substr(0, 44) + "  \r\n# end\n",
-         TrustAnchor::State::Ready},
+        {"comments, blank lines, CR LF",
+         "# ours\r\n\r\n  " + key_line.substr(0, 44) + "  \r\n# end\n", TrustAnchor::State::Ready},
         {"no line break", key_line.substr(0, 44), TrustAnchor::State::Ready},
         {"empty", "", TrustAnchor::State::Broken},
         {"comments only", "# nothing here\n", TrustAnchor::State::Broken},
@@ -156,4 +156,4 @@ TEST_F(SignatureTest, KeyPathThatIsThereButNoFileIsBroken)
               TrustAnchor::State::Absent);
 }
 
-} // namespace
+}  // namespace

@@ -93,7 +93,7 @@ TEST_F(SimulatorDownloadTest, FiftyMegabytesArriveIntactOverRangeRequestsThatTil
         ranges[first] = last;
     }
     EXPECT_EQ(heads, 1u);
-    EXPECT_GT(ranges.size(), 5u); // pieces taken in turn by up to five connections
+    EXPECT_GT(ranges.size(), 5u);  // pieces taken in turn by up to five connections
     long long next = 0;
     for (const auto& [first, last] : ranges) {
         EXPECT_EQ(first, next);
@@ -132,12 +132,13 @@ TEST_F(SimulatorDownloadTest, ServedFilesAreSignedWithTheFixtureKey)
         std::filesystem::path(SIMULATOR_FIXTURES) / "downloads/update-key.pub");
     ASSERT_EQ(anchor.state, update::TrustAnchor::State::Ready);
     const struct {
-        const char* scenario; // nothing: as served by default
+        const char* scenario;  // nothing: as served by default
         int status;
         bool verifies;
-    } cases[] = {{nullptr, 200, true}, {"wrong_signature", 200, false}, {"no_signature", 404, false}};
-    for (const char* target : {"/Download/varnel_V3.1.0.zip", "/Download/setup.exe",
-                               "/blob/300000-2.zip"}) {
+    } cases[] = {
+        {nullptr, 200, true}, {"wrong_signature", 200, false}, {"no_signature", 404, false}};
+    for (const char* target :
+         {"/Download/varnel_V3.1.0.zip", "/Download/setup.exe", "/blob/300000-2.zip"}) {
         const auto package = m_sim.get("downloads", target);
         ASSERT_EQ(package.status, 200);
         ASSERT_TRUE(testsupport::write_file(file(), package.body));
@@ -150,10 +151,9 @@ TEST_F(SimulatorDownloadTest, ServedFilesAreSignedWithTheFixtureKey)
             const auto reply = m_sim.get("downloads", std::string(target) + ".sig");
             EXPECT_EQ(reply.status, c.status);
             const auto signature = update::parse_signature(reply.body);
-            EXPECT_EQ(signature && update::verify_file(file(), *signature, anchor.key),
-                      c.verifies);
+            EXPECT_EQ(signature && update::verify_file(file(), *signature, anchor.key), c.verifies);
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -211,4 +211,4 @@ TEST_F(StreamingCheckTest, WithoutAKeyNothingIsChecked)
         EXPECT_FALSE(request.path.ends_with(".sig"));
 }
 
-} // namespace
+}  // namespace

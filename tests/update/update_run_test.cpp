@@ -69,7 +69,7 @@ TEST_F(UpdateRunTest, CompleteDownloadInstallsAndCleanUpLeavesTheFolderEmpty)
     auto run = run_for(server);
     run->start_download();
     ASSERT_EQ(run_to_end(*run), DownloadState::Complete);
-    EXPECT_FALSE(run->monitor_tick()); // the finished event stopped the monitor
+    EXPECT_FALSE(run->monitor_tick());  // the finished event stopped the monitor
     EXPECT_EQ(run->progress().total, static_cast<std::int64_t>(m_package.size()));
     run->prepare_unpack_folder();
     EXPECT_TRUE(fs::is_directory(run->paths().unpack_dir()));
@@ -149,7 +149,7 @@ TEST_F(UpdateRunTest, PackageMustCarryTheSignatureOfTheInstalledKey)
         const char* name;
         State trust;
         std::string served;
-        std::optional<std::string> signature; // nothing: the .sig is not found
+        std::optional<std::string> signature;  // nothing: the .sig is not found
         DownloadState state;
     } cases[] = {
         {"no key file: as before", State::Absent, m_package, std::nullopt, DownloadState::Complete},
@@ -210,4 +210,4 @@ TEST_F(UpdateRunTest, WithoutTemporaryFolderNothingIsDownloaded)
     EXPECT_TRUE(server.requests().empty());
 }
 
-} // namespace
+}  // namespace

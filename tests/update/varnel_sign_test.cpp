@@ -57,16 +57,16 @@ TEST(VarnelSignTest, KeygenSignAndVerifyAsAPublisherUsesThem)
               fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_EQ(update::load_trust_anchor(pub).state, update::TrustAnchor::State::Ready);
     const std::string first_secret = testsupport::read_file(secret);
-    EXPECT_EQ(run_tool({"keygen", keys}), 2); // never replaces a key pair
+    EXPECT_EQ(run_tool({"keygen", keys}), 2);  // never replaces a key pair
     EXPECT_EQ(testsupport::read_file(secret), first_secret);
 
     const fs::path package = dir.path() / "varnel_V3.1.0.zip";
     ASSERT_TRUE(testsupport::write_file(package, testsupport::pseudo_random_bytes(100000)));
     ASSERT_EQ(run_tool({"sign", secret.string(), package.string()}), 0);
-    const auto signature = update::parse_signature(testsupport::read_file(package.string() + ".sig"));
+    const auto signature =
+        update::parse_signature(testsupport::read_file(package.string() + ".sig"));
     ASSERT_TRUE(signature);
-    EXPECT_TRUE(update::verify_file(package, *signature,
-                                    update::load_trust_anchor(pub).key));
+    EXPECT_TRUE(update::verify_file(package, *signature, update::load_trust_anchor(pub).key));
 
     const struct {
         const char* name;
@@ -92,4 +92,4 @@ TEST(VarnelSignTest, KeygenSignAndVerifyAsAPublisherUsesThem)
     EXPECT_EQ(run_tool({"verify", pub.string(), package.string()}), 1);
 }
 
-} // namespace
+}  // namespace

@@ -100,6 +100,7 @@ TEST_F(CookieStoreTest, ReadingPrefersTheRequestsCookiesAndKeepsWholeOnesThatFit
         std::size_t value_size;
         CookieOrigin origin;
     };
+    // clang-format off
     const struct {
         const char* what;
         std::vector<Set> sets;
@@ -117,11 +118,13 @@ TEST_F(CookieStoreTest, ReadingPrefersTheRequestsCookiesAndKeepsWholeOnesThatFit
         {"one byte short", {{"a", 2, CookieOrigin::Request}, {"b", 2, CookieOrigin::Request}}, 9, "a=vv"},
         {"nothing fits", {{"a", 20, CookieOrigin::Browser}}, 10, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         store().clear();
         for (const Set& set : c.sets)
-            store().set_cookie("http://limit.test/", set.name, std::string(set.value_size, 'v'), set.origin);
+            store().set_cookie("http://limit.test/", set.name, std::string(set.value_size, 'v'),
+                               set.origin);
         EXPECT_EQ(store().cookies_for("http://limit.test/", c.limit), c.expected);
     }
 }

@@ -14,20 +14,28 @@ namespace {
 using Field = std::string web::Endpoints::*;
 
 const std::map<std::string, Field> fields{
-    {"account_server", &web::Endpoints::account_server}, {"service_site", &web::Endpoints::service_site},
-    {"aizhan", &web::Endpoints::aizhan},                 {"aizhan_whois", &web::Endpoints::aizhan_whois},
-    {"baidu", &web::Endpoints::baidu},                   {"baidu_home", &web::Endpoints::baidu_home},
-    {"so360", &web::Endpoints::so360},                   {"so360_results", &web::Endpoints::so360_results},
+    {"account_server", &web::Endpoints::account_server},
+    {"service_site", &web::Endpoints::service_site},
+    {"aizhan", &web::Endpoints::aizhan},
+    {"aizhan_whois", &web::Endpoints::aizhan_whois},
+    {"baidu", &web::Endpoints::baidu},
+    {"baidu_home", &web::Endpoints::baidu_home},
+    {"so360", &web::Endpoints::so360},
+    {"so360_results", &web::Endpoints::so360_results},
     {"sogou", &web::Endpoints::sogou},
 };
 
 TEST(Endpoints, DefaultsNameThePublicHostsAndPlaceholdersForTheServicesOwn)
 {
     const std::map<std::string, std::string> expected{
-        {"account_server", "account.varnel.invalid"}, {"service_site", "www.varnel.invalid"},
-        {"aizhan", "www.aizhan.com"},                 {"aizhan_whois", "whois.aizhan.com"},
-        {"baidu", "www.baidu.com"},                   {"baidu_home", "www.baidu.com"},
-        {"so360", "www.so.com"},                      {"so360_results", "www.so.com"},
+        {"account_server", "account.varnel.invalid"},
+        {"service_site", "www.varnel.invalid"},
+        {"aizhan", "www.aizhan.com"},
+        {"aizhan_whois", "whois.aizhan.com"},
+        {"baidu", "www.baidu.com"},
+        {"baidu_home", "www.baidu.com"},
+        {"so360", "www.so.com"},
+        {"so360_results", "www.so.com"},
         {"sogou", "www.sogou.com"},
     };
     const web::Endpoints defaults = web::default_endpoints();
@@ -47,9 +55,11 @@ TEST(Endpoints, TheFileOverridesKeyByKey)
     };
     const Case cases[] = {
         {"no file", "", {}},
-        {"two keys", "[endpoints]\nbaidu=127.0.0.1:4001\naccount_server=127.0.0.1:4000\n",
+        {"two keys",
+         "[endpoints]\nbaidu=127.0.0.1:4001\naccount_server=127.0.0.1:4000\n",
          {{"baidu", "127.0.0.1:4001"}, {"account_server", "127.0.0.1:4000"}}},
-        {"every key", [] {
+        {"every key",
+         [] {
              std::string all = "[endpoints]\r\n";
              for (const auto& [key, field] : fields)
                  all += key + " = h-" + key + ":1\r\n";
@@ -61,14 +71,18 @@ TEST(Endpoints, TheFileOverridesKeyByKey)
                  all[key] = "h-" + key + ":1";
              return all;
          }()},
-        {"bom, comments, blanks", "\xEF\xBB\xBF; local\n# test\n[endpoints]\n  sogou =  10.0.0.5  \n\n",
+        {"bom, comments, blanks",
+         "\xEF\xBB\xBF; local\n# test\n[endpoints]\n  sogou =  10.0.0.5  \n\n",
          {{"sogou", "10.0.0.5"}}},
-        {"other sections ignored", "[other]\nbaidu=x.example\n[endpoints]\nso360=y.example\n[more]\nsogou=z\n",
+        {"other sections ignored",
+         "[other]\nbaidu=x.example\n[endpoints]\nso360=y.example\n[more]\nsogou=z\n",
          {{"so360", "y.example"}}},
-        {"scheme and slash dropped", "[endpoints]\nservice_site=http://127.0.0.1:4002/\n",
+        {"scheme and slash dropped",
+         "[endpoints]\nservice_site=http://127.0.0.1:4002/\n",
          {{"service_site", "127.0.0.1:4002"}}},
         {"empty or unusable values keep the default",
-         "[endpoints]\nbaidu=\naizhan=a host with blanks\naizhan_whois=h/path\nbaidu_home=ok.example\n",
+         "[endpoints]\nbaidu=\naizhan=a host with "
+         "blanks\naizhan_whois=h/path\nbaidu_home=ok.example\n",
          {{"baidu_home", "ok.example"}}},
         {"unknown keys ignored", "[endpoints]\ngoogle=www.google.com\n", {}},
         {"garbage", std::string("\x00\xff[endpoints\n==\n=x\n", 18), {}},

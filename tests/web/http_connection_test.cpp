@@ -108,7 +108,8 @@ TEST_F(Connections, ThreadsRequestingAtOnceEachGetTheirRepliesOnConnectionsOfThe
 
 TEST_F(Connections, ARequestAfterAnInterruptedOneGetsAWholeReplyOnAnotherConnection)
 {
-    const std::string over_the_limit = "/blob/" + std::to_string((std::size_t{64} << 20) + 1) + ".bin";
+    const std::string over_the_limit =
+        "/blob/" + std::to_string((std::size_t{64} << 20) + 1) + ".bin";
     struct Case {
         const char* what;
         const char* role;

@@ -7,8 +7,8 @@
 #include "support/loopback.h"
 #include "support/sim_process.h"
 #include "support/sim_raw_server.h"
-#include "web/web_sim_test.h"
 #include "support/temp_dir.h"
+#include "web/web_sim_test.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -77,12 +77,13 @@ TEST_F(HttpRequest, EmptyHeadersSendTheDefaultBlockExactlyAndReturnIt)
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(SimRawServer::request_line(received[0]),
                   std::string(method) + " /index.php?g=User&m=Login&a=clientlogin HTTP/1.1");
-        Lines expected{"Host: " + peer.host(),
-                       "Referer: " + request.url,
-                       "Accept: */*",
-                       "Accept-Language: zh-cn",
-                       "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)",
-                       "Content-Type: application/x-www-form-urlencoded"};
+        Lines expected{
+            "Host: " + peer.host(),
+            "Referer: " + request.url,
+            "Accept: */*",
+            "Accept-Language: zh-cn",
+            "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)",
+            "Content-Type: application/x-www-form-urlencoded"};
         if (!body.empty())
             expected.push_back("Content-Length: " + std::to_string(body.size()));
         EXPECT_EQ(SimRawServer::header_lines(received[0]), expected);
@@ -194,7 +195,8 @@ TEST_F(HttpRequest, CookiesAReplyDeletesLeaveTheStoreAndAreNotSentAgain)
         {"Set-Cookie: PHPSESSID=deleted", "PHPSESSID=deleted; ", "keep=1"},
         {"Set-Cookie: PHPSESSID=; path=/", "PHPSESSID=; ", "keep=1"},
         {"Set-Cookie: PHPSESSID=x; Max-Age=0", "PHPSESSID=; ", "keep=1"},
-        {"Set-Cookie: PHPSESSID=x; Expires=Wed, 09 Jun 2021 10:18:14 GMT", "PHPSESSID=; ", "keep=1"},
+        {"Set-Cookie: PHPSESSID=x; Expires=Wed, 09 Jun 2021 10:18:14 GMT", "PHPSESSID=; ",
+         "keep=1"},
         {"Set-Cookie: PHPSESSID=new; Expires=Fri, 01 Jan 2100 00:00:00 GMT", "PHPSESSID=new; ",
          "PHPSESSID=new; keep=1"},
     };
@@ -224,7 +226,8 @@ TEST_F(HttpRequest, ASessionCookieIsSentBesideMoreBrowserCookiesThanFit)
     for (int i = 0; i < 40; ++i)
         web::CookieStore::instance().set_cookie("http://0.1/", "_ga" + std::to_string(i),
                                                 std::string(40, 'g'), web::CookieOrigin::Browser);
-    SimRawServer sign_in(SimRawServer::reply("200 OK", {"Set-Cookie: PHPSESSID=s3ss; path=/"}, "ok"));
+    SimRawServer sign_in(
+        SimRawServer::reply("200 OK", {"Set-Cookie: PHPSESSID=s3ss; path=/"}, "ok"));
     web::HttpRequest first;
     first.url = sign_in.url("/sign-in");
     web::http_request(first);
@@ -249,7 +252,8 @@ TEST_F(HttpRequest, ACookieFromOneHostIsSentToHostsSharingItsLastTwoLabels)
     web::http_request(sign_in);
     const auto at = sign_in.new_cookies.find("PHPSESSID=");
     ASSERT_NE(at, std::string::npos) << sign_in.new_cookies;
-    const std::string session = sign_in.new_cookies.substr(at, sign_in.new_cookies.find(';', at) - at);
+    const std::string session =
+        sign_in.new_cookies.substr(at, sign_in.new_cookies.find(';', at) - at);
 
     SimRawServer same_labels(ok_reply, "127.9.0.1");
     SimRawServer other_labels(ok_reply, "127.0.0.2");
@@ -301,7 +305,8 @@ TEST_F(HttpRequest, LocationIsReadWhenRedirectsAreOffAndFollowedOtherwise)
 TEST_F(HttpRequest, TheLastLocationLineWinsTrimmed)
 {
     SimRawServer peer(SimRawServer::reply(
-        "302 Found", {"Location: http://first/", "Location:   http://127.0.0.1:1/second?a=b  "}, ""));
+        "302 Found", {"Location: http://first/", "Location:   http://127.0.0.1:1/second?a=b  "},
+        ""));
     web::HttpRequest request;
     request.url = peer.url("/");
     request.no_redirect = true;
@@ -386,13 +391,13 @@ TEST_F(HttpRequest, CancellingAStalledRequestReturnsPromptly)
     EXPECT_EQ(body, "");
     EXPECT_EQ(request.status, 0);
     EXPECT_LT(end - start, std::chrono::seconds(2));
-    const double after_stop_ms =
-        std::chrono::duration<double, std::milli>(end.time_since_epoch() -
-                                                  Clock::duration(stopped_at.load()))
-            .count();
+    const double after_stop_ms = std::chrono::duration<double, std::milli>(
+                                     end.time_since_epoch() - Clock::duration(stopped_at.load()))
+                                     .count();
     RecordProperty("ms_after_stop", std::to_string(after_stop_ms));
-    std::printf("cancel: the request ended %.2f ms after the stop request (%.3f s after its start)\n",
-                after_stop_ms, seconds_since(start));
+    std::printf(
+        "cancel: the request ended %.2f ms after the stop request (%.3f s after its start)\n",
+        after_stop_ms, seconds_since(start));
 
     // A request whose stop was asked before it began sends nothing at all.
     sim->clear_log();
@@ -411,8 +416,10 @@ TEST_F(HttpRequest, AReplyBodyOver64MiBIsDroppedAsAFailure)
         bool announce_length;
         bool kept;
     };
-    for (const Case c : {Case{cap, true, true}, Case{cap + 1, true, false}, Case{cap + 1, false, false}}) {
-        SCOPED_TRACE(std::to_string(c.size) + (c.announce_length ? " with length" : " without length"));
+    for (const Case c :
+         {Case{cap, true, true}, Case{cap + 1, true, false}, Case{cap + 1, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.size) +
+                     (c.announce_length ? " with length" : " without length"));
         sim->reset_scenarios();
         if (!c.announce_length)
             sim->set_scenario("no_length", "downloads");
@@ -470,8 +477,8 @@ TEST(HttpTls, ACertificateNoAuthorityVouchesForIsRefused)
     const std::string cert = dir.str() + "/cert.pem";
     const std::string key = dir.str() + "/key.pem";
     const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                             " -addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
-                             " >/dev/null 2>&1";
+                             " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                             key + " -out " + cert + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0) << "openssl is needed to make a test certificate";
     httplib::SSLServer server(cert.c_str(), key.c_str());
     ASSERT_TRUE(server.is_valid());

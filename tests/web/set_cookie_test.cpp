@@ -66,8 +66,8 @@ TEST(CookieDate, ReadsTheFormsServersSend)
         {"Thu, 32 Jan 1970 00:00:00 GMT", -1},
         {"Thu, 01 Jan 1970 24:00:00 GMT", -1},
         {"Thu, 01 Jan 1600 00:00:00 GMT", -1},
-        {"Thu, 01 Jan 1970", -1},                // no time
-        {"Thu, 01 1970 00:00:00 GMT", -1},       // no month
+        {"Thu, 01 Jan 1970", -1},           // no time
+        {"Thu, 01 1970 00:00:00 GMT", -1},  // no month
         {"", -1},
         {"0", -1},
     };

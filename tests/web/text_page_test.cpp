@@ -41,8 +41,15 @@ TEST(DecodePage, ReplacesInvalidBytesAndEndsAtNul)
         {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
         {"above U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
         {"GBK bytes are not UTF-8", "\xD6\xD0", fffd + fffd},
-        {"leading byte-order mark dropped", "\xEF\xBB\xBF" "1", "1"},
-        {"only one byte-order mark dropped", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a"},
+        {"leading byte-order mark dropped",
+         "\xEF\xBB\xBF"
+         "1",
+         "1"},
+        {"only one byte-order mark dropped",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         "\xEF\xBB\xBF"
+         "a"},
         {"byte-order mark inside kept", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
         {"byte-order mark before a NUL", std::string("\xEF\xBB\xBF\0x", 5), ""},
         {"empty", "", ""},

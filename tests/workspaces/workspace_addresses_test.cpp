@@ -40,7 +40,8 @@ TEST(WorkspaceAddresses, PageAddresses)
     EXPECT_EQ(order_query_url("http://s"), "http://s/index.php?g=Admin&m=Order&a=index&menuid=58");
     EXPECT_EQ(regional_marketing_url("http://s", "a1b2"),
               "http://s/index.php?g=Admin&m=Extarea&a=index&menuid=87&auth=a1b2");
-    EXPECT_EQ(qr_code_url("http://acc:81", "www.shop.cn"), "http://acc:81/erweima.php?u=www.shop.cn");
+    EXPECT_EQ(qr_code_url("http://acc:81", "www.shop.cn"),
+              "http://acc:81/erweima.php?u=www.shop.cn");
     EXPECT_EQ(platform_list_url("http://acc"), "http://acc/index.php?m=Qunfa&a=index");
     EXPECT_EQ(seo_page_url("http://svc"), "http://svc/index.php/clientseo/");
     EXPECT_EQ(connectivity_test_url("http://bd:9"), "http://bd:9/");

@@ -146,7 +146,7 @@ int verify(const fs::path& public_file, const fs::path& file)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -38,7 +38,7 @@ QWidget* first_visible_window()
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void message_box(const QString& text, const QString& title, QMessageBox::Icon icon, QWidget* owner)
 {
@@ -84,4 +84,4 @@ void set_start_program_handler(StartProgramHandler handler)
     program_handler() = std::move(handler);
 }
 
-} // namespace update_ui
+}  // namespace update_ui

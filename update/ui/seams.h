@@ -37,4 +37,4 @@ bool start_program(const QString& path);
 using StartProgramHandler = std::function<bool(const QString&)>;
 void set_start_program_handler(StartProgramHandler handler);
 
-} // namespace update_ui
+}  // namespace update_ui

@@ -40,14 +40,14 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-} // namespace
+}  // namespace
 
 UpdateWindow::UpdateWindow(QWidget* parent)
     : QWidget(parent),
       m_key_file(std::filesystem::path(platform::executable_dir()) / update::kPublicKeyFile)
 {
     setWindowTitle(QStringLiteral("启动窗口标题"));
-    setFixedSize(kOuterSize); // the frame is taken off once it is known
+    setFixedSize(kOuterSize);  // the frame is taken off once it is known
     move(50, 50);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
 
@@ -274,4 +274,4 @@ void UpdateWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-} // namespace update_ui
+}  // namespace update_ui

@@ -76,14 +76,14 @@ private:
     QLabel* m_percent = nullptr;
     QLabel* m_status = nullptr;
     LinkLabel* m_link = nullptr;
-    QTimer* m_progress_timer = nullptr; // 时钟1
+    QTimer* m_progress_timer = nullptr;  // 时钟1
     QTimer m_monitor_timer;
     std::filesystem::path m_key_file;
-    std::optional<update::InstanceLock> m_lock; // released after the run's last clean-up
+    std::optional<update::InstanceLock> m_lock;  // released after the run's last clean-up
     std::unique_ptr<update::UpdateRun> m_run;
     std::thread m_installer;
     bool m_installing = false;
     bool m_failure_shown = false;
 };
 
-} // namespace update_ui
+}  // namespace update_ui

@@ -128,9 +128,8 @@ void AccountPanel::build_form()
     // Enter signs in from the password box only: in the user-name box it
     // would send a half-filled form.
     connect(m_password, &QLineEdit::returnPressed, this, &AccountPanel::sign_in_requested);
-    connect(m_register, &QPushButton::clicked, this, [this] {
-        ui::open_url(QString::fromStdString(register_url(m_context.endpoints)));
-    });
+    connect(m_register, &QPushButton::clicked, this,
+            [this] { ui::open_url(QString::fromStdString(register_url(m_context.endpoints))); });
 }
 
 void AccountPanel::build_details()
@@ -192,11 +191,12 @@ void AccountPanel::build_recommendations()
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(QString::fromUtf8(captions[i]));
         connect(button, &QToolButton::clicked, this, [this] {
-            ui::open_url(QString::fromStdString(web::Endpoints::base(m_context.endpoints.service_site)));
+            ui::open_url(
+                QString::fromStdString(web::Endpoints::base(m_context.endpoints.service_site)));
         });
         m_recommend_buttons[i] = button;
-        QLabel* caption = add_label(m_recommend, "", QString::fromUtf8(captions[i]),
-                                    {13 + i * 76, 74, 76, 16});
+        QLabel* caption =
+            add_label(m_recommend, "", QString::fromUtf8(captions[i]), {13 + i * 76, 74, 76, 16});
         caption->setObjectName(QStringLiteral("透明标签_推荐%1").arg(i + 1));
         caption->setAlignment(Qt::AlignCenter);
         set_pixel_size(caption, 12);

@@ -14,7 +14,9 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace account {
 

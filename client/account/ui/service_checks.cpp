@@ -53,12 +53,11 @@ bool run_update_check(ui::AppContext& context)
     const UpdateCheckResult check = check_for_update(context.session->service_base());
     switch (check.outcome) {
     case UpdateOutcome::UpToDate:
-    case UpdateOutcome::NoUsablePackage:
-        return true;
+    case UpdateOutcome::NoUsablePackage: return true;
     case UpdateOutcome::Failed:
-        ui::message_box(QString::fromUtf8(kUpdateFailedText.data(),
-                                          static_cast<int>(kUpdateFailedText.size())),
-                        QStringLiteral("提示"));
+        ui::message_box(
+            QString::fromUtf8(kUpdateFailedText.data(), static_cast<int>(kUpdateFailedText.size())),
+            QStringLiteral("提示"));
         return true;
     case UpdateOutcome::UpdaterNeeded: {
         const UpdaterLaunch launch =

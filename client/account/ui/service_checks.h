@@ -5,7 +5,9 @@
 
 #include <functional>
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace account {
 

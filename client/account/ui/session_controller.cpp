@@ -4,10 +4,10 @@
 #include "client/account/service_period.h"
 #include "client/account/service_status.h"
 #include "client/account/sign_out.h"
-#include "client/account/update_check.h"
 #include "client/account/ui/account_panel.h"
 #include "client/account/ui/news_pane.h"
 #include "client/account/ui/service_checks.h"
+#include "client/account/update_check.h"
 #include "client/settings/credentials.h"
 #include "client/ui/app_context.h"
 #include "client/ui/browser_agent.h"
@@ -106,10 +106,9 @@ void SessionController::sign_in(std::function<void(bool)> finished)
         QString version = QStringLiteral("主程序版本：") + QString::fromUtf8(kClientVersion.data());
         if (auto* label = qobject_cast<QLabel*>(find_in_window("透明标签_版本")))
             version = label->text();
-        settings::store_credentials(*m_context.config,
-                                    m_panel->user_name_edit()->text().toStdString(),
-                                    m_panel->password_edit()->text().toStdString(),
-                                    version.toStdString());
+        settings::store_credentials(
+            *m_context.config, m_panel->user_name_edit()->text().toStdString(),
+            m_panel->password_edit()->text().toStdString(), version.toStdString());
     }
     const AccountRecord& record = m_context.session->record();
     const QString user_name = QString::fromStdString(record.username);
@@ -122,7 +121,8 @@ void SessionController::sign_in(std::function<void(bool)> finished)
         this, [this, generation, finished] { finish_sign_in(generation, finished); }, kNewsWaitMs);
 }
 
-void SessionController::finish_sign_in(unsigned generation, const std::function<void(bool)>& finished)
+void SessionController::finish_sign_in(unsigned generation,
+                                       const std::function<void(bool)>& finished)
 {
     // A later sign-in or a sign-out has taken over the panel meanwhile.
     if (generation == m_generation) {
@@ -144,9 +144,9 @@ bool SessionController::sign_in_request(const QString& user_name, const QString&
     // Let the window paint before the blocking exchange; no input is taken,
     // so nothing can start a second sign-in meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const SignInResult result = m_context.session->sign_in_request(
-        user_name.toStdString(), password.toStdString(),
-        m_panel->user_name_edit()->text().toStdString());
+    const SignInResult result =
+        m_context.session->sign_in_request(user_name.toStdString(), password.toStdString(),
+                                           m_panel->user_name_edit()->text().toStdString());
     m_in_request = false;
     if (!result.ok) {
         if (error)

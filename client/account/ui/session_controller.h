@@ -12,7 +12,9 @@
 
 #include <functional>
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace account {
 

@@ -122,7 +122,8 @@ void CheckupPage::scan(std::function<void(bool go_on)> then)
         options.aizhan_whois = m_context.endpoints.aizhan_whois;
         options.link_hosts = {m_context.endpoints.baidu, m_context.endpoints.so360,
                               m_context.endpoints.sogou};
-        const std::string domain = m_context.session ? m_context.session->record().web_url : std::string();
+        const std::string domain =
+            m_context.session ? m_context.session->record().web_url : std::string();
         m_fetch->start(domain, std::move(options), [this, generation, then = std::move(then)] {
             if (generation != m_scan_generation)
                 return;
@@ -218,7 +219,8 @@ void CheckupPage::done_clicked()
 // record, and its first check-up fetches again.
 void CheckupPage::forget_other_account()
 {
-    const std::string site = m_context.session ? m_context.session->record().site_url : std::string();
+    const std::string site =
+        m_context.session ? m_context.session->record().site_url : std::string();
     if (site == m_record_site)
         return;
     m_record_site = site;

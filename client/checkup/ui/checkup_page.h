@@ -13,7 +13,9 @@
 class QTabWidget;
 class QTimer;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace checkup {
 
@@ -36,13 +38,13 @@ public:
     const CheckupRecord& record() const { return m_record; }
 
 private:
-    void start_run();                                // 按钮_立即体检
+    void start_run();                                 // 按钮_立即体检
     void scan(std::function<void(bool go_on)> then);  // 按钮_体检
-    void poll();                                     // one turn of the run loop
-    bool step();                                     // false: no longer signed in
+    void poll();                                      // one turn of the run loop
+    bool step();                                      // false: no longer signed in
     void end_of_scan();
-    void cancel_clicked();                           // 按钮_取消
-    void done_clicked();                             // 按钮_完成
+    void cancel_clicked();  // 按钮_取消
+    void done_clicked();    // 按钮_完成
     void show_signed_out_error();
     void forget_other_account();
     bool signed_in() const;

@@ -85,7 +85,8 @@ OverviewTab::OverviewTab(settings::ConfigFile* config, QWidget* parent)
     m_check_now->setToolTip(QStringLiteral("立即体检"));
     ui::PngControl binder;
     binder.attach(m_check_now);
-    binder.set_pictures(ui::art::image(ui::art::check_now), ui::art::image(ui::art::check_now_hover),
+    binder.set_pictures(ui::art::image(ui::art::check_now),
+                        ui::art::image(ui::art::check_now_hover),
                         ui::art::image(ui::art::check_now_down), {});
 
     m_minute_clock = new QTimer(this);

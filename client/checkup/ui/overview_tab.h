@@ -10,7 +10,9 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-namespace settings { class ConfigFile; }
+namespace settings {
+class ConfigFile;
+}
 
 namespace checkup {
 
@@ -35,7 +37,8 @@ private:
     void show_safe_computer();
     void write_count(const char* key, int value);
     QLabel* add_label(const char* name, const QString& caption, QRect geometry, int pixels);
-    void place_in_gap(QLabel* number, const QLabel* line, const QString& before, const QString& gap);
+    void place_in_gap(QLabel* number, const QLabel* line, const QString& before,
+                      const QString& gap);
 
     settings::ConfigFile* m_config;
     QLabel* m_computer = nullptr;        // 电脑图
@@ -47,8 +50,8 @@ private:
     QLabel* m_count = nullptr;           // 体验时间差
     QLabel* m_minutes = nullptr;         // 分钟标签, hidden
     QPushButton* m_check_now = nullptr;
-    QTimer* m_minute_clock = nullptr;    // 时钟8
-    QTimer* m_hour_clock = nullptr;      // 时钟9
+    QTimer* m_minute_clock = nullptr;  // 时钟8
+    QTimer* m_hour_clock = nullptr;    // 时钟9
 };
 
 }  // namespace checkup

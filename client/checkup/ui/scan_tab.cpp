@@ -239,7 +239,8 @@ void ScanTab::set_status_colour(const QColor& colour)
 void ScanTab::show_results(const CheckupRecord& record)
 {
     for (const ValueField& value : kValueFields)
-        static_cast<QLabel*>(control(value.label))->setText(QString::fromStdString(record.*value.field));
+        static_cast<QLabel*>(control(value.label))
+            ->setText(QString::fromStdString(record.*value.field));
     for (const ValueField& value : kValueFields) {
         auto* label = static_cast<QLabel*>(control(value.label));
         if (label->text().isEmpty())
@@ -253,14 +254,16 @@ namespace {
 std::span<const char* const> controls_of(RevealGroup group)
 {
     static constexpr const char* seo_heading[] = {"标签_百度权重", "标签_百度权重1"};
-    static constexpr const char* links[] = {"故障1", "分割1", "对勾2", "标签_站内链", "标签_站内链1",
-                                            "标签_反链", "标签_反链1", "标签_出站链接", "标签_出站链接1"};
-    static constexpr const char* index_counts[] = {"分割2", "对勾3", "标签_收录情况", "标签_收录情况1"};
-    static constexpr const char* domain_info[] = {"标签_域名信息", "标签_域名IP", "标签_域名IP1",
-                                                  "标签_域名年龄", "标签_域名年龄1", "标签_备案信息",
-                                                  "标签_备案信息1", "对勾4", "分割3"};
-    static constexpr const char* domain_dates[] = {"分割4", "标签_创建时间", "标签_创建时间1",
-                                                   "标签_到期时间", "标签_到期时间1", "对勾5"};
+    static constexpr const char* links[] = {"故障1",       "分割1",         "对勾2",
+                                            "标签_站内链", "标签_站内链1",  "标签_反链",
+                                            "标签_反链1",  "标签_出站链接", "标签_出站链接1"};
+    static constexpr const char* index_counts[] = {"分割2", "对勾3", "标签_收录情况",
+                                                   "标签_收录情况1"};
+    static constexpr const char* domain_info[] = {
+        "标签_域名信息", "标签_域名IP",    "标签_域名IP1", "标签_域名年龄", "标签_域名年龄1",
+        "标签_备案信息", "标签_备案信息1", "对勾4",        "分割3"};
+    static constexpr const char* domain_dates[] = {
+        "分割4", "标签_创建时间", "标签_创建时间1", "标签_到期时间", "标签_到期时间1", "对勾5"};
     switch (group) {
     case RevealGroup::SeoHeading: return seo_heading;
     case RevealGroup::Links: return links;
@@ -268,8 +271,7 @@ std::span<const char* const> controls_of(RevealGroup group)
     case RevealGroup::DomainInfo: return domain_info;
     case RevealGroup::DomainDates: return domain_dates;
     case RevealGroup::Finished:
-    case RevealGroup::None:
-        break;
+    case RevealGroup::None: break;
     }
     return {};
 }

@@ -50,10 +50,10 @@ private:
     void show_named(std::span<const char* const> names);
     QWidget* control(const char* name) const;
 
-    QLabel* m_look = nullptr;          // 图片框3
-    QLabel* m_status = nullptr;        // 体验主提示
-    QLabel* m_bar = nullptr;           // 图片框_进度条
-    QLabel* m_percent = nullptr;       // 进度百分比
+    QLabel* m_look = nullptr;     // 图片框3
+    QLabel* m_status = nullptr;   // 体验主提示
+    QLabel* m_bar = nullptr;      // 图片框_进度条
+    QLabel* m_percent = nullptr;  // 进度百分比
     QPushButton* m_scan = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_done = nullptr;

@@ -47,7 +47,8 @@ std::string time_text(std::int64_t time_ms, bool utc)
     if (utc ? !gmtime_r(&t, &parts) : !localtime_r(&t, &parts))
         return {};
     char out[32];
-    std::snprintf(out, sizeof out, utc ? "%04d-%02d-%02dT%02d:%02d:%02dZ" : "%04d-%02d-%02d %02d:%02d:%02d",
+    std::snprintf(out, sizeof out,
+                  utc ? "%04d-%02d-%02dT%02d:%02d:%02dZ" : "%04d-%02d-%02d %02d:%02d:%02d",
                   parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                   parts.tm_min, parts.tm_sec);
     return out;

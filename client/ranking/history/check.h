@@ -18,10 +18,10 @@ struct Check {
     std::string site;          // the account's site_url
     std::string keyword;
     ranking::Engine engine = ranking::Engine::Baidu;
-    std::string rank_text;     // exactly as the results list showed it
+    std::string rank_text;  // exactly as the results list showed it
     std::optional<int> position;
     ranking::RankState state = ranking::RankState::Ranked;
-    std::string address;       // the matching result's address; empty when none
+    std::string address;  // the matching result's address; empty when none
 
     bool has_result() const
     {

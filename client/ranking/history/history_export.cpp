@@ -40,8 +40,8 @@ lxw_error write_sheet(lxw_workbook* book, const std::vector<Check>& checks)
 
 ranking::ExportResult export_history(const std::string& path, const std::vector<Check>& checks)
 {
-    return ranking::write_workbook(path,
-                                   [&checks](lxw_workbook* book) { return write_sheet(book, checks); });
+    return ranking::write_workbook(
+        path, [&checks](lxw_workbook* book) { return write_sheet(book, checks); });
 }
 
 }  // namespace history

@@ -15,7 +15,8 @@ HistoryRecorder::~HistoryRecorder() = default;
 
 void HistoryRecorder::record(const ranking::Lookup& lookup)
 {
-    if (ranking::read_rank(lookup.engine, lookup.result.rank).state == ranking::RankState::NotQueried)
+    if (ranking::read_rank(lookup.engine, lookup.result.rank).state ==
+        ranking::RankState::NotQueried)
         return;
     std::optional<Check> check = check_of(lookup, m_user, m_site, m_clock());
     if (!check)

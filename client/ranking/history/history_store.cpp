@@ -304,8 +304,8 @@ OpenedStore HistoryStore::open(const std::string& path, const Clock& clock)
             opened.error = error;
             return opened;
         }
-        opened.notice = "排名历史文件无法读取（" + attempt.why + "），已改名为 " + moved +
-                        "，并重新开始记录。";
+        opened.notice =
+            "排名历史文件无法读取（" + attempt.why + "），已改名为 " + moved + "，并重新开始记录。";
         attempt = try_open(*db, path);
     }
     if (attempt.verdict != Verdict::Usable) {

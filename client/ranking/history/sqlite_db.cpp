@@ -66,8 +66,8 @@ Statement::Statement(SqliteDb& db, std::string_view sql)
         m_code = SQLITE_MISUSE;
         return;
     }
-    m_code = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &m_stmt,
-                                nullptr);
+    m_code =
+        sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
     if (m_code != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -86,7 +86,8 @@ void Statement::bind(int index, std::int64_t value)
 
 void Statement::bind(int index, std::string_view value)
 {
-    sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()),
+                      SQLITE_TRANSIENT);
 }
 
 void Statement::bind(int index, std::optional<int> value)

@@ -69,8 +69,8 @@ std::string change_since(const std::optional<Check>& previous, const Check& curr
         return {};
     if (!previous)
         return "首次记录";
-    std::string words = current.state == RankState::Failed ? "本次查询失败"
-                                                           : change_words(*previous, current);
+    std::string words =
+        current.state == RankState::Failed ? "本次查询失败" : change_words(*previous, current);
     if (!words.empty())
         words += "，";
     return words + "上次：" + previous->rank_text;

@@ -18,8 +18,8 @@ struct Change {
 
 struct EngineTrend {
     ranking::Engine engine = ranking::Engine::Baidu;
-    std::vector<Check> checks;       // oldest first
-    std::optional<Check> best;       // the lowest position, the first check that reached it
+    std::vector<Check> checks;          // oldest first
+    std::optional<Check> best;          // the lowest position, the first check that reached it
     std::optional<Change> last_change;  // the latest result that differed from the one before
 };
 

@@ -6,8 +6,7 @@
 namespace ranking {
 
 PostingSearchSink::PostingSearchSink(QObject* receiver, std::uint64_t generation,
-                                     std::function<bool(std::uint64_t)> is_current,
-                                     Targets targets)
+                                     std::function<bool(std::uint64_t)> is_current, Targets targets)
     : m_receiver(receiver), m_generation(generation), m_is_current(std::move(is_current)),
       m_targets(std::move(targets))
 {

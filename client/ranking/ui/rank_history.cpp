@@ -51,8 +51,9 @@ history::HistoryStore* RankHistory::reader()
     history::OpenedStore opened = history::HistoryStore::open(path());
     m_reader = std::move(opened.store);
     if (!opened.notice.empty())
-        ui::message_box(QString::fromStdString(opened.notice), QStringLiteral("提示"), ui::Buttons::Ok,
-                        ui::Icon::Warning, m_results ? m_results->window() : nullptr);
+        ui::message_box(QString::fromStdString(opened.notice), QStringLiteral("提示"),
+                        ui::Buttons::Ok, ui::Icon::Warning,
+                        m_results ? m_results->window() : nullptr);
     if (!opened.error.empty())
         report(QStringLiteral("排名历史无法打开：") + QString::fromStdString(opened.error));
     return m_reader.get();
@@ -85,9 +86,8 @@ QString RankHistory::cell_tooltip(const QString& keyword, Engine engine, const Q
     history::HistoryStore* store = reader();
     if (!store)
         return {};
-    const std::optional<history::Check> current =
-        history::check_of({keyword.toStdString(), engine, {rank_text.toStdString(), {}}}, user(),
-                          site(), since_ms);
+    const std::optional<history::Check> current = history::check_of(
+        {keyword.toStdString(), engine, {rank_text.toStdString(), {}}}, user(), site(), since_ms);
     if (!current)
         return {};
     const std::optional<history::Check> previous =

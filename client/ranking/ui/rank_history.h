@@ -5,8 +5,8 @@
 // once: a file moved aside in a message box, a failed write in the results
 // list's tooltip.
 
-#include "client/ranking/history/check.h"
 #include "client/ranking/engine_id.h"
+#include "client/ranking/history/check.h"
 
 #include <QObject>
 #include <QString>
@@ -20,7 +20,9 @@ namespace history {
 class HistoryRecorder;
 class HistoryStore;
 }  // namespace history
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace ranking {
 

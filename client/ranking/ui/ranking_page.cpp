@@ -32,7 +32,8 @@ RankingPage::RankingPage(ui::AppContext& context, QWidget* parent)
     connect(m_controls.select_all_engines, &QCheckBox::clicked, this,
             &RankingPage::select_all_engines);
     if (m_context.events)
-        connect(m_context.events, &ui::SessionEvents::signed_out, this, &RankingPage::on_signed_out);
+        connect(m_context.events, &ui::SessionEvents::signed_out, this,
+                &RankingPage::on_signed_out);
 }
 
 RankingPage::~RankingPage()
@@ -103,8 +104,9 @@ void RankingPage::run_page_work(std::function<void()> done)
     }
     if (keywords_missing(keywords)) {
         done();
-        if (ui::message_box(QStringLiteral("获取关键词失败，是否重新获取"), QStringLiteral("信息："),
-                            ui::Buttons::YesNo, ui::Icon::Question, this) == ui::Answer::Yes)
+        if (ui::message_box(QStringLiteral("获取关键词失败，是否重新获取"),
+                            QStringLiteral("信息："), ui::Buttons::YesNo, ui::Icon::Question,
+                            this) == ui::Answer::Yes)
             ask_again();
         return;
     }
@@ -118,7 +120,8 @@ void RankingPage::ask_again()
     // "Again" is the whole click of the feature button, guard and all; it
     // starts once this one has unwound.
     QTimer::singleShot(0, this, [this] {
-        if (auto* button = ui::find_control<QAbstractButton>(window(), QStringLiteral("按钮_全网营销"))) {
+        if (auto* button =
+                ui::find_control<QAbstractButton>(window(), QStringLiteral("按钮_全网营销"))) {
             button->click();
             return;
         }

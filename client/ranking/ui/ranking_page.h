@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace ranking {
 

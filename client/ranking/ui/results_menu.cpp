@@ -41,10 +41,12 @@ ResultsMenu::ResultsMenu(const RankingControls& controls, ui::AppContext& contex
     connect(add_item(m_menu, "S_360"), &QAction::triggered, this, &ResultsMenu::open_on_360);
     add_item(m_menu, "S_谷歌");  // offered, does nothing
     connect(add_item(m_menu, "S_搜狗"), &QAction::triggered, this, &ResultsMenu::open_on_sogou);
-    connect(add_item(m_menu, "导出查询结果"), &QAction::triggered, this, &ResultsMenu::export_results);
+    connect(add_item(m_menu, "导出查询结果"), &QAction::triggered, this,
+            &ResultsMenu::export_results);
     m_trend = add_item(m_menu, "排名走势");
     connect(m_trend, &QAction::triggered, this, [this] { Q_EMIT trend_requested(m_menu_keyword); });
-    connect(m_controls.results, &QTreeWidget::customContextMenuRequested, this, &ResultsMenu::open_menu);
+    connect(m_controls.results, &QTreeWidget::customContextMenuRequested, this,
+            &ResultsMenu::open_menu);
 }
 
 void ResultsMenu::open_menu(const QPoint& /*at*/)
@@ -96,31 +98,34 @@ void ResultsMenu::open_on_sogou()
 void ResultsMenu::export_results()
 {
     QWidget* page = m_controls.results->parentWidget();
-    const QString chosen = ui::save_file_name(page, QStringLiteral("导出查询结果"),
-                                              QStringLiteral("关键词排名.xlsx"),
-                                              QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
+    const QString chosen =
+        ui::save_file_name(page, QStringLiteral("导出查询结果"), QStringLiteral("关键词排名.xlsx"),
+                           QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (chosen.isEmpty())
         return;
     const std::string path = workbook_file_name(chosen.toStdString());
     // The dialog asked about the name as chosen; a file under the completed
     // name is not replaced unasked.
     if (path != chosen.toStdString() && QFileInfo::exists(QString::fromStdString(path)) &&
-        ui::message_box(QStringLiteral("%1 已存在。\n要替换它吗？").arg(QString::fromStdString(path)), {},
-                        ui::Buttons::YesNo, ui::Icon::Question, page) != ui::Answer::Yes)
+        ui::message_box(
+            QStringLiteral("%1 已存在。\n要替换它吗？").arg(QString::fromStdString(path)), {},
+            ui::Buttons::YesNo, ui::Icon::Question, page) != ui::Answer::Yes)
         return;
     std::vector<ExportRow> rows;
     for (int i = 0; i < m_controls.results->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_controls.results->topLevelItem(i);
         ExportRow row;
         for (int column = kColumnKeyword; column <= kColumnBing; ++column)
-            row[static_cast<std::size_t>(column - kColumnKeyword)] = item->text(column).toStdString();
+            row[static_cast<std::size_t>(column - kColumnKeyword)] =
+                item->text(column).toStdString();
         rows.push_back(std::move(row));
     }
     const ExportResult result = ranking::export_results(path, rows);
     if (result.ok)
         inform(page, QStringLiteral("导出成功"));
     else
-        inform(page, QStringLiteral("导出失败，文件未能保存：%1").arg(QString::fromStdString(path)));
+        inform(page,
+               QStringLiteral("导出失败，文件未能保存：%1").arg(QString::fromStdString(path)));
 }
 
 }  // namespace ranking

@@ -12,7 +12,9 @@ class QAction;
 class QMenu;
 class QPoint;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace ranking {
 

@@ -39,7 +39,8 @@ SearchController::SearchController(const RankingControls& controls, ui::AppConte
     show_idle_look();
     keep_selection_in_step();
     connect(m_controls.search_button, &QPushButton::clicked, this, [this] { activate(false); });
-    connect(m_controls.search_picture_button, &QPushButton::clicked, this, [this] { activate(true); });
+    connect(m_controls.search_picture_button, &QPushButton::clicked, this,
+            [this] { activate(true); });
 }
 
 SearchController::~SearchController()
@@ -74,8 +75,8 @@ void SearchController::activate(bool from_picture_button)
         return;
     }
     if (!m_selection.any_engine()) {
-        ui::message_box(QStringLiteral("请选择要搜索的引擎"), QStringLiteral("信息："), ui::Buttons::Ok,
-                        ui::Icon::Information, page);
+        ui::message_box(QStringLiteral("请选择要搜索的引擎"), QStringLiteral("信息："),
+                        ui::Buttons::Ok, ui::Icon::Information, page);
         return;
     }
     start(from_picture_button);
@@ -211,8 +212,8 @@ void SearchController::set_cell(int row, int column, const QString& text)
         {kColumnBaidu, Engine::Baidu}, {kColumn360, Engine::So360}, {kColumnSogou, Engine::Sogou}};
     for (const auto& [engine_column, engine] : engines) {
         if (engine_column == column)
-            item->setToolTip(column, m_history->cell_tooltip(item->text(kColumnKeyword), engine, text,
-                                                             m_started_ms));
+            item->setToolTip(column, m_history->cell_tooltip(item->text(kColumnKeyword), engine,
+                                                             text, m_started_ms));
     }
 }
 

@@ -13,7 +13,9 @@
 
 class QMovie;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace ranking {
 
@@ -25,8 +27,8 @@ class SearchController final : public QObject {
 public:
     // `history` (may be null) records each job's look-ups and gives the rank
     // cells their tooltips; it must outlive this controller.
-    SearchController(const RankingControls& controls, ui::AppContext& context,
-                     RankHistory* history, QObject* parent);
+    SearchController(const RankingControls& controls, ui::AppContext& context, RankHistory* history,
+                     QObject* parent);
     // Stops the job and waits for its worker.
     ~SearchController() override;
 

@@ -55,7 +55,7 @@ QDateTimeAxis* time_axis(const std::vector<history::EngineTrend>& trends)
     const qint64 room = span == 0 ? kHourMs / 2 : std::max<qint64>(span / 20, 1);
     axis->setRange(QDateTime::fromMSecsSinceEpoch(first - room),
                    QDateTime::fromMSecsSinceEpoch(last + room));
-    axis->setFormat(span < kHourMs       ? QStringLiteral("HH:mm:ss")
+    axis->setFormat(span < kHourMs      ? QStringLiteral("HH:mm:ss")
                     : span < 2 * kDayMs ? QStringLiteral("MM-dd HH:mm")
                                         : QStringLiteral("yyyy-MM-dd"));
     // Seconds apart (two searches in a row): a label at either end says it all.
@@ -117,8 +117,9 @@ QChartView* build_trend_chart(const std::vector<history::EngineTrend>& trends, Q
         bool first_run = true;
         for (const std::vector<history::Check>& run : history::position_runs(trend.checks)) {
             auto* series = new QLineSeries;
-            series->setName(QString::fromUtf8(engine_caption(trend.engine).data(),
-                                              static_cast<qsizetype>(engine_caption(trend.engine).size())));
+            series->setName(
+                QString::fromUtf8(engine_caption(trend.engine).data(),
+                                  static_cast<qsizetype>(engine_caption(trend.engine).size())));
             QPen pen(engine_colour(trend.engine));
             pen.setWidthF(2);
             series->setPen(pen);
@@ -141,7 +142,8 @@ QChartView* build_trend_chart(const std::vector<history::EngineTrend>& trends, Q
     view->setObjectName(QStringLiteral("走势图"));
     view->setRenderHint(QPainter::Antialiasing);
     view->setBackgroundBrush(Qt::white);
-    view->setStyleSheet(QStringLiteral("QChartView { border: 1px solid #E3E8EF; background: white; }"));
+    view->setStyleSheet(
+        QStringLiteral("QChartView { border: 1px solid #E3E8EF; background: white; }"));
     return view;
 }
 

@@ -63,7 +63,8 @@ QString check_time_text(qint64 time_ms)
     return QDateTime::fromMSecsSinceEpoch(time_ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-TrendDialog::TrendDialog(const QString& keyword, std::vector<history::Check> checks, QWidget* parent)
+TrendDialog::TrendDialog(const QString& keyword, std::vector<history::Check> checks,
+                         QWidget* parent)
     : QDialog(parent), m_keyword(keyword)
 {
     setObjectName(QStringLiteral("排名走势"));
@@ -112,7 +113,8 @@ QWidget* TrendDialog::build_summary(const std::vector<history::EngineTrend>& tre
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(18);
     if (trends.empty()) {
-        auto* none = summary_label(QStringLiteral("暂无排名记录：检索一次后这里会显示走势。"), "summary", box);
+        auto* none = summary_label(QStringLiteral("暂无排名记录：检索一次后这里会显示走势。"),
+                                   "summary", box);
         none->setObjectName(QStringLiteral("走势摘要"));
         grid->addWidget(none, 0, 0);
         return box;
@@ -136,8 +138,8 @@ QWidget* TrendDialog::build_summary(const std::vector<history::EngineTrend>& tre
                               QString::fromStdString(c.before.rank_text),
                               QString::fromStdString(c.after.rank_text), date_of(c.after.time_ms));
         }
-        const QString texts[] = {QStringLiteral("最新：") + QString::fromStdString(latest.rank_text), best,
-                                 change};
+        const QString texts[] = {
+            QStringLiteral("最新：") + QString::fromStdString(latest.rank_text), best, change};
         const char* names[] = {"最新", "最佳", "最近变化"};
         grid->addWidget(engine, row, 0);
         for (int i = 0; i < 3; ++i) {
@@ -153,9 +155,10 @@ QWidget* TrendDialog::build_summary(const std::vector<history::EngineTrend>& tre
 
 QTableWidget* TrendDialog::build_table()
 {
-    const QStringList titles = {QStringLiteral("时间"), QStringLiteral("引擎"), QStringLiteral("排名"),
-                                QStringLiteral("匹配地址")};
-    auto* table = new QTableWidget(static_cast<int>(m_checks.size()), static_cast<int>(titles.size()), this);
+    const QStringList titles = {QStringLiteral("时间"), QStringLiteral("引擎"),
+                                QStringLiteral("排名"), QStringLiteral("匹配地址")};
+    auto* table =
+        new QTableWidget(static_cast<int>(m_checks.size()), static_cast<int>(titles.size()), this);
     table->setObjectName(QStringLiteral("排名记录"));
     table->setHorizontalHeaderLabels(titles);
     table->verticalHeader()->setVisible(false);
@@ -169,9 +172,9 @@ QTableWidget* TrendDialog::build_table()
     table->setColumnWidth(2, 110);
     for (int row = 0; row < static_cast<int>(m_checks.size()); ++row) {
         const history::Check& check = m_checks[static_cast<std::size_t>(row)];
-        const QString cells[] = {check_time_text(check.time_ms), text_of(engine_caption(check.engine)),
-                                 QString::fromStdString(check.rank_text),
-                                 QString::fromStdString(check.address)};
+        const QString cells[] = {
+            check_time_text(check.time_ms), text_of(engine_caption(check.engine)),
+            QString::fromStdString(check.rank_text), QString::fromStdString(check.address)};
         for (int column = 0; column < 4; ++column)
             table->setItem(row, column, new QTableWidgetItem(cells[column]));
         if (!check.address.empty())
@@ -193,8 +196,9 @@ void TrendDialog::export_checks()
         ui::message_box(QStringLiteral("导出成功"), QStringLiteral("信息："), ui::Buttons::Ok,
                         ui::Icon::Information, this);
     else
-        ui::message_box(QStringLiteral("导出失败，文件未能保存：%1").arg(QString::fromStdString(path)),
-                        QStringLiteral("信息："), ui::Buttons::Ok, ui::Icon::Information, this);
+        ui::message_box(
+            QStringLiteral("导出失败，文件未能保存：%1").arg(QString::fromStdString(path)),
+            QStringLiteral("信息："), ui::Buttons::Ok, ui::Icon::Information, this);
 }
 
 }  // namespace ranking

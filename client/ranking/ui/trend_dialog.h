@@ -19,7 +19,8 @@ class TrendDialog final : public QDialog {
     Q_DISABLE_COPY_MOVE(TrendDialog)
 public:
     // `checks` oldest first, as the history gives them.
-    TrendDialog(const QString& keyword, std::vector<history::Check> checks, QWidget* parent = nullptr);
+    TrendDialog(const QString& keyword, std::vector<history::Check> checks,
+                QWidget* parent = nullptr);
 
 private:
     QWidget* build_summary(const std::vector<history::EngineTrend>& trends);

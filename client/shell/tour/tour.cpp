@@ -13,17 +13,17 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QMenu>
-#include <QPushButton>
-#include <QTreeWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -31,7 +31,7 @@
 namespace shell {
 namespace {
 
-constexpr int kSettleMs = 2500;   // pages and panes finish drawing
+constexpr int kSettleMs = 2500;  // pages and panes finish drawing
 constexpr int kPageLimitMs = 30000;
 
 bool blank(const QImage& image)
@@ -95,7 +95,8 @@ void Tour::begin()
     m_steps.push_back([this, &window] {
         click("按钮_换皮肤");
         when([&window] { return window.skin_center() && window.skin_center()->isVisible(); }, 5000,
-             QStringLiteral("skin center"), [this, &window] {
+             QStringLiteral("skin center"),
+             [this, &window] {
                  press(ui::find_control(window.skin_center(), QStringLiteral("透明标签3")));
                  after(800, [this, &window] {
                      if (save(window.skin_center(), QStringLiteral("skin_center.png"))) {
@@ -120,12 +121,14 @@ void Tour::begin()
             continue;
         m_steps.push_back([this, &window, entry] {
             click(entry.button);
-            when([this] { return feature_buttons_back(); }, kPageLimitMs, QString::fromUtf8(entry.caption), [this, &window, entry] {
-                after(kSettleMs, [this, &window, entry] {
-                    if (save(&window, QStringLiteral("page_%1.png").arg(entry.page)))
-                        next();
-                });
-            });
+            when([this] { return feature_buttons_back(); }, kPageLimitMs,
+                 QString::fromUtf8(entry.caption),
+                 [this, &window, entry] {
+                     after(kSettleMs, [this, &window, entry] {
+                         if (save(&window, QStringLiteral("page_%1.png").arg(entry.page)))
+                             next();
+                     });
+                 });
         });
     }
     add_trend_steps();
@@ -146,17 +149,21 @@ void Tour::add_trend_steps()
         web::http_request(drift);
 
         click("按钮_全网营销");
-        auto* keywords = ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_要检索的关键字"));
-        when([this, keywords] { return feature_buttons_back() && keywords && keywords->topLevelItemCount() >= 2; },
-             kPageLimitMs,
-             QStringLiteral("the keywords"), [this, keywords, &window] {
-                 for (int i = 0; i < 2; ++i)
-                     keywords->topLevelItem(i)->setCheckState(0, Qt::Checked);
-                 for (const char* box : {"选择框_百度", "选择框_360", "选择框_搜狗"})
-                     if (auto* check = ui::find_control<QCheckBox>(&window, QString::fromUtf8(box)))
-                         check->setChecked(true);
-                 next();
-             });
+        auto* keywords =
+            ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_要检索的关键字"));
+        when(
+            [this, keywords] {
+                return feature_buttons_back() && keywords && keywords->topLevelItemCount() >= 2;
+            },
+            kPageLimitMs, QStringLiteral("the keywords"),
+            [this, keywords, &window] {
+                for (int i = 0; i < 2; ++i)
+                    keywords->topLevelItem(i)->setCheckState(0, Qt::Checked);
+                for (const char* box : {"选择框_百度", "选择框_360", "选择框_搜狗"})
+                    if (auto* check = ui::find_control<QCheckBox>(&window, QString::fromUtf8(box)))
+                        check->setChecked(true);
+                next();
+            });
     });
     for (int round = 0; round < 2; ++round) {
         m_steps.push_back([this] {
@@ -166,7 +173,8 @@ void Tour::add_trend_steps()
         });
     }
     m_steps.push_back([this, &window] {
-        auto* results = ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_检索结果"));
+        auto* results =
+            ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_检索结果"));
         if (!results || results->topLevelItemCount() == 0)
             return fail(QStringLiteral("no search results"));
         results->setCurrentItem(results->topLevelItem(0));
@@ -199,7 +207,8 @@ bool Tour::feature_buttons_back() const
 
 bool Tour::search_done() const
 {
-    auto* button = ui::find_control<QPushButton>(&m_application.window(), QStringLiteral("按钮_检索"));
+    auto* button =
+        ui::find_control<QPushButton>(&m_application.window(), QStringLiteral("按钮_检索"));
     return button && button->text() == QStringLiteral("立即检索");
 }
 
@@ -213,7 +222,8 @@ void Tour::when(std::function<bool()> ready, int limit_ms, const QString& what, 
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, ready = std::move(ready), limit_ms, what, step = std::move(step), clock, poll]() {
+    *poll = [this, ready = std::move(ready), limit_ms, what, step = std::move(step), clock,
+             poll]() {
         if (ready()) {
             step();
             *poll = nullptr;  // breaks the cycle through the capture
@@ -271,7 +281,8 @@ bool Tour::save(QWidget* window, const QString& name)
 
 void Tour::click(const char* name)
 {
-    if (auto* button = ui::find_control<QAbstractButton>(&m_application.window(), QString::fromUtf8(name)))
+    if (auto* button =
+            ui::find_control<QAbstractButton>(&m_application.window(), QString::fromUtf8(name)))
         button->click();
 }
 

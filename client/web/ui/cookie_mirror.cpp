@@ -91,7 +91,8 @@ void CookieMirror::to_browser(const std::string& domain, const std::string& name
         QString path = copy.path();
         if (!path.startsWith(QLatin1Char('/')))
             path.prepend(QLatin1Char('/'));
-        m_profile->cookieStore()->deleteCookie(copy, QUrl(QStringLiteral("http://") + copy_host + path));
+        m_profile->cookieStore()->deleteCookie(copy,
+                                               QUrl(QStringLiteral("http://") + copy_host + path));
     }
     m_browser_copies.erase(copies);
 }
@@ -118,7 +119,8 @@ void CookieMirror::from_browser(const QNetworkCookie& cookie)
     if (it != m_synced.end() && it->second == value)
         return;
     m_synced[key] = value;
-    CookieStore::instance().set_cookie("http://" + domain + "/", name, value, CookieOrigin::Browser);
+    CookieStore::instance().set_cookie("http://" + domain + "/", name, value,
+                                       CookieOrigin::Browser);
 }
 
 }  // namespace web

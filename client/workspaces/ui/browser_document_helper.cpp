@@ -134,13 +134,15 @@ void BrowserDocumentHelper::run(Action action, bool images, const QString& types
                          : action == Action::Click  ? QStringLiteral("click")
                                                     : QStringLiteral("find");
     const QJsonArray arguments{verb, images, types, identifier, index, value};
-    const QString script = QString::fromUtf8(kFinderScript) + QStringLiteral(".apply(null, ") +
-                           QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)) +
-                           QStringLiteral(");");
+    const QString script =
+        QString::fromUtf8(kFinderScript) + QStringLiteral(".apply(null, ") +
+        QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)) +
+        QStringLiteral(");");
     m_document->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                               [finished = std::move(finished)](const QVariant& reply) {
                                   const ElementInfo element = element_from(reply);
-                                  finished(element, reply.toMap().value(QStringLiteral("done")).toBool());
+                                  finished(element,
+                                           reply.toMap().value(QStringLiteral("done")).toBool());
                               });
 }
 
@@ -158,7 +160,8 @@ void BrowserDocumentHelper::find_image_element(const QString& types, const QStri
         [found = std::move(found)](const ElementInfo& element, bool) { found(element); });
 }
 
-void BrowserDocumentHelper::find_text_input(const QString& identifier, int index, FoundCallback found)
+void BrowserDocumentHelper::find_text_input(const QString& identifier, int index,
+                                            FoundCallback found)
 {
     find_input_by_types(kTextTypes, identifier, index, std::move(found));
 }

@@ -38,7 +38,8 @@ ContentPage::ContentPage(ui::AppContext& context, QWidget* parent)
     m_browser->setGeometry(0, 39, 900, 434);
 
     m_loading_picture = make_loading_picture(this, QStringLiteral("图片框9"), 400, 160);
-    m_loading_caption = make_caption(this, QStringLiteral("透明标签_载入中"), QStringLiteral("载入中..."));
+    m_loading_caption =
+        make_caption(this, QStringLiteral("透明标签_载入中"), QStringLiteral("载入中..."));
     m_loading_caption->setGeometry(415, 265, 80, 20);
     m_loading_caption->hide();
 }
@@ -79,8 +80,8 @@ void ContentPage::load_tab(int tab)
     show_loading_picture(m_loading_picture);
 
     const int generation = ++m_load_generation;
-    const QUrl url(QString::fromStdString(
-        content_tab_url(m_context.session->record().site_url, tab)));
+    const QUrl url(
+        QString::fromStdString(content_tab_url(m_context.session->record().site_url, tab)));
     if (!url.isValid() || url.scheme().isEmpty()) {
         // No site to load from (an account without site_url): nothing will
         // ever complete, so the page returns to its idle look at once.

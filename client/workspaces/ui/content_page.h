@@ -10,7 +10,9 @@ class QLabel;
 class QTabWidget;
 class QWebEngineView;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace workspaces {
 

@@ -16,8 +16,8 @@ constexpr int kMaxColours = 256;
 
 int append_to_string(GifFileType* gif, const GifByteType* bytes, int length)
 {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes),
-                                                     static_cast<std::size_t>(length));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
     return length;
 }
 
@@ -77,9 +77,9 @@ bool index_by_quantizing(const QImage& image, bool has_transparency, Indexed& ou
     int size = has_transparency ? kMaxColours - 1 : kMaxColours;
     out.palette.assign(kMaxColours, GifColorType{0, 0, 0});
     out.pixels.assign(count, 0);
-    if (GifQuantizeBuffer(static_cast<unsigned>(image.width()), static_cast<unsigned>(image.height()),
-                          &size, red.data(), green.data(), blue.data(), out.pixels.data(),
-                          out.palette.data()) != GIF_OK)
+    if (GifQuantizeBuffer(static_cast<unsigned>(image.width()),
+                          static_cast<unsigned>(image.height()), &size, red.data(), green.data(),
+                          blue.data(), out.pixels.data(), out.palette.data()) != GIF_OK)
         return false;
     out.palette.resize(static_cast<std::size_t>(size));
     return true;

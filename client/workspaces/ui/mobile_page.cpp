@@ -73,8 +73,8 @@ void MobilePage::run_page_work(std::function<void()> done)
         m_viewer_done = true;
     }
 
-    const std::string qr_url = qr_code_url(web::Endpoints::base(m_context.endpoints.account_server),
-                                           record.web_url);
+    const std::string qr_url =
+        qr_code_url(web::Endpoints::base(m_context.endpoints.account_server), record.web_url);
     // The job ends before this page does (its owner joins it), so the queued
     // call always has a live receiver or is dropped with the receiver's events.
     m_qr_job.start([this, generation, qr_url](std::stop_token stop) {

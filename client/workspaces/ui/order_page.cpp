@@ -10,7 +10,8 @@
 
 namespace workspaces {
 
-OrderPage::OrderPage(ui::AppContext& context, QWidget* parent) : ui::FeaturePage(parent), m_context(context)
+OrderPage::OrderPage(ui::AppContext& context, QWidget* parent)
+    : ui::FeaturePage(parent), m_context(context)
 {
     setObjectName(QStringLiteral("OrderPage"));
     m_browser = make_hosted_browser(this, QStringLiteral("互联网浏览器_订单查询"));
@@ -19,7 +20,8 @@ OrderPage::OrderPage(ui::AppContext& context, QWidget* parent) : ui::FeaturePage
 
 void OrderPage::run_page_work(std::function<void()> done)
 {
-    m_browser->load(QUrl(QString::fromStdString(order_query_url(m_context.session->record().site_url))));
+    m_browser->load(
+        QUrl(QString::fromStdString(order_query_url(m_context.session->record().site_url))));
     done();
 }
 

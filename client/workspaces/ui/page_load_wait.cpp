@@ -62,10 +62,11 @@ void wait_for_next_load(QWebEnginePage* page, int limit_ms, QObject* context,
     });
     // A navigation replaced by ours reports its end too; only the end of a
     // load that started after the call, with nothing loading any more, counts.
-    wait->on_finished = QObject::connect(page, &QWebEnginePage::loadFinished, context, [wait](bool) {
-        if (wait->started && wait->page && !wait->page->isLoading())
-            wait->end(true);
-    });
+    wait->on_finished =
+        QObject::connect(page, &QWebEnginePage::loadFinished, context, [wait](bool) {
+            if (wait->started && wait->page && !wait->page->isLoading())
+                wait->end(true);
+        });
     wait->limit = new QTimer(context);
     wait->limit->setSingleShot(true);
     QObject::connect(wait->limit, &QTimer::timeout, context, [wait] {
@@ -84,8 +85,8 @@ void wait_until_not_loading(QWebEnginePage* page, int poll_ms, int limit_ms, QOb
     QPointer<QWebEnginePage> watched = page;
     QPointer<QObject> owner = context;
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [watched, owner, poll_ms, finished = std::move(finished), weak = std::weak_ptr(poll)](
-                int left) {
+    *poll = [watched, owner, poll_ms, finished = std::move(finished),
+             weak = std::weak_ptr(poll)](int left) {
         if (!watched || !owner)
             return;
         if (!watched->isLoading()) {

@@ -82,7 +82,8 @@ PublishingPage::PublishingPage(ui::AppContext& context, QWidget* parent)
     m_status_picture->setScaledContents(true);
     m_status_picture->setAttribute(Qt::WA_TranslucentBackground);
 
-    m_done_caption = make_caption(this, QStringLiteral("透明标签_完成提示"), QStringLiteral("未发布"));
+    m_done_caption =
+        make_caption(this, QStringLiteral("透明标签_完成提示"), QStringLiteral("未发布"));
     m_done_caption->setGeometry(604, 432, 80, 20);
     m_done_caption->hide();
     m_result_caption = make_caption(this, QStringLiteral("透明标签_发布结果"), result_text(0));
@@ -90,7 +91,8 @@ PublishingPage::PublishingPage(ui::AppContext& context, QWidget* parent)
     m_result_caption->hide();
 
     m_loading_picture = make_loading_picture(this, QStringLiteral("图片框8"), 400, 160);
-    m_loading_caption = make_caption(this, QStringLiteral("透明标签_载入提示"), QStringLiteral("载入中..."));
+    m_loading_caption =
+        make_caption(this, QStringLiteral("透明标签_载入提示"), QStringLiteral("载入中..."));
     m_loading_caption->setGeometry(415, 265, 80, 20);
     m_loading_caption->hide();
 
@@ -112,7 +114,8 @@ void PublishingPage::start_opening()
     m_loading_caption->raise();
     show_loading_picture(m_loading_picture);
 
-    const QUrl page(QString::fromStdString(seo_page_url(web::Endpoints::base(m_context.endpoints.service_site))));
+    const QUrl page(QString::fromStdString(
+        seo_page_url(web::Endpoints::base(m_context.endpoints.service_site))));
     m_viewer_pending = true;
     wait_for_next_load(m_viewer->page(), kPageLoadLimitMs, this, {{}, [this, generation](bool) {
                                                                       m_viewer_pending = false;
@@ -142,7 +145,9 @@ void PublishingPage::start_list_load()
             return;
         QMetaObject::invokeMethod(
             this,
-            [this, generation, platforms = std::move(platforms)] { show_platforms(generation, platforms); },
+            [this, generation, platforms = std::move(platforms)] {
+                show_platforms(generation, platforms);
+            },
             Qt::QueuedConnection);
     });
 }
@@ -245,7 +250,8 @@ void PublishingPage::start_publishing()
     PublishingRequest request;
     request.rows = static_cast<std::size_t>(m_list->topLevelItemCount());
     request.is_ticked = [ticks = m_ticks](std::size_t row) { return ticks->ticked(row); };
-    request.connectivity_url = connectivity_test_url(web::Endpoints::base(m_context.endpoints.baidu_home));
+    request.connectivity_url =
+        connectivity_test_url(web::Endpoints::base(m_context.endpoints.baidu_home));
     request.random = [](int low, int high) { return ui::random_int(low, high); };
 
     // Every event is handed to the GUI thread; one from a run that was
@@ -269,8 +275,10 @@ void PublishingPage::start_publishing()
     };
     events.network_failed = [this, post] {
         // The run is over; the button keeps its caption until the user clicks it.
-        post([this] { ui::message_box(QStringLiteral("请检查您的网络"), {}, ui::Buttons::Ok,
-                                      ui::Icon::Warning, this); });
+        post([this] {
+            ui::message_box(QStringLiteral("请检查您的网络"), {}, ui::Buttons::Ok,
+                            ui::Icon::Warning, this);
+        });
     };
     events.finished = [this, post](int published) {
         post([this, published] {
@@ -281,9 +289,8 @@ void PublishingPage::start_publishing()
         });
     };
 
-    m_publish_job.start([request = std::move(request), events = std::move(events)](std::stop_token stop) {
-        run_publishing(request, events, stop);
-    });
+    m_publish_job.start([request = std::move(request), events = std::move(events)](
+                            std::stop_token stop) { run_publishing(request, events, stop); });
     m_publish->setText(kCancelPublish);
     m_done_caption->setText(QStringLiteral("正在发布"));
     set_status(Status::Busy);
@@ -310,7 +317,8 @@ void PublishingPage::set_status(Status status)
         old->deleteLater();
     }
     if (status == Status::Busy) {
-        auto* movie = new QMovie(ui::art::movie(ui::art::publish_busy), QByteArray(), m_status_picture);
+        auto* movie =
+            new QMovie(ui::art::movie(ui::art::publish_busy), QByteArray(), m_status_picture);
         m_status_picture->setMovie(movie);
         movie->start();
     } else {

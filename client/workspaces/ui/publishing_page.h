@@ -17,7 +17,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWebEngineView;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace workspaces {
 

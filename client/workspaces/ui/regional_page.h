@@ -5,7 +5,9 @@
 
 class QWebEngineView;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace workspaces {
 

@@ -22,7 +22,8 @@ StatisticsPage::StatisticsPage(ui::AppContext& context, QWidget* parent)
     m_browser = make_hosted_browser(this, QStringLiteral("互联网浏览器1"));
     m_browser->setGeometry(-1, 0, 902, 466);
     m_loading_picture = make_loading_picture(this, QStringLiteral("图片框7"), 400, 160);
-    m_loading_caption = make_caption(this, QStringLiteral("透明标签_载入中1"), QStringLiteral("载入中..."));
+    m_loading_caption =
+        make_caption(this, QStringLiteral("透明标签_载入中1"), QStringLiteral("载入中..."));
     m_loading_caption->setGeometry(415, 265, 80, 20);
     m_loading_caption->hide();
 }
@@ -56,7 +57,8 @@ void StatisticsPage::sign_in(int generation)
     delete m_helper;
     m_helper = new BrowserDocumentHelper(this);
     ui::set_browser_user_agent(QString::fromLatin1(kStatisticsUserAgent));
-    m_browser->load(QUrl(QString::fromStdString(statistics_page_url(m_context.session->record().stat_cnzz))));
+    m_browser->load(
+        QUrl(QString::fromStdString(statistics_page_url(m_context.session->record().stat_cnzz))));
     QTimer::singleShot(kSettleMs, this, [this, generation] {
         if (current(generation))
             fill_form(generation);
@@ -70,20 +72,21 @@ void StatisticsPage::fill_form(int generation)
     m_helper->set_text_input_value(QStringLiteral("password"), key, 0, [](bool) {});
     // Scripts run in the order they were sent, so the look-up sees the
     // password already filled.
-    m_helper->find_text_input(QStringLiteral("number"), 0, [this, generation](const ElementInfo& number) {
-        if (!current(generation))
-            return;
-        if (number.found) {
-            // A verification number is for the customer to type.
-            m_helper->release();
-            wait_until_complete(generation);
-            return;
-        }
-        QTimer::singleShot(kClickPauseMs, this, [this, generation] {
-            if (current(generation))
-                press_view_button(generation);
-        });
-    });
+    m_helper->find_text_input(QStringLiteral("number"), 0,
+                              [this, generation](const ElementInfo& number) {
+                                  if (!current(generation))
+                                      return;
+                                  if (number.found) {
+                                      // A verification number is for the customer to type.
+                                      m_helper->release();
+                                      wait_until_complete(generation);
+                                      return;
+                                  }
+                                  QTimer::singleShot(kClickPauseMs, this, [this, generation] {
+                                      if (current(generation))
+                                          press_view_button(generation);
+                                  });
+                              });
 }
 
 void StatisticsPage::press_view_button(int generation)

@@ -7,7 +7,9 @@
 class QLabel;
 class QWebEngineView;
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace workspaces {
 

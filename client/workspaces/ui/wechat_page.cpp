@@ -45,7 +45,8 @@ QPixmap wechat_panel(QSize size)
 
 }  // namespace
 
-WechatPage::WechatPage(ui::AppContext& context, QWidget* parent) : ui::FeaturePage(parent), m_context(context)
+WechatPage::WechatPage(ui::AppContext& context, QWidget* parent)
+    : ui::FeaturePage(parent), m_context(context)
 {
     setObjectName(QStringLiteral("WechatPage"));
     auto* panel = new ui::PictureBox(this);

@@ -3,7 +3,9 @@
 
 #include "client/ui/feature_page.h"
 
-namespace ui { struct AppContext; }
+namespace ui {
+struct AppContext;
+}
 
 namespace workspaces {
 

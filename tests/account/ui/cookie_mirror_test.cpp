@@ -39,7 +39,8 @@ protected:
             res.set_content("<html><body>deep</body></html>", "text/html; charset=utf-8");
         });
         m_server.route("/sign-out", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Set-Cookie", "PHPSESSID=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/");
+            res.set_header("Set-Cookie",
+                           "PHPSESSID=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/");
             res.set_header("Set-Cookie", "from_page=; Max-Age=0");
             res.set_header("Set-Cookie", "deep=gone; Max-Age=0");
             res.set_content("bye", "text/html; charset=utf-8");
@@ -92,7 +93,8 @@ TEST_F(CookieMirrorTest, CookiesOfAPageGoWithRequests)
     QWebEngineView view;
     view.setPage(new QWebEnginePage(&m_profile, &view));
     ASSERT_TRUE(load(view, "/page"));
-    ASSERT_TRUE(ui::wait_until([] { return !web::CookieStore::instance().all().empty(); }, 20, 5000));
+    ASSERT_TRUE(
+        ui::wait_until([] { return !web::CookieStore::instance().all().empty(); }, 20, 5000));
 
     web::HttpRequest request;
     request.url = url("/plain");
@@ -118,8 +120,9 @@ TEST_F(CookieMirrorTest, StoreRemovalsLeaveThePage)
 TEST_F(CookieMirrorTest, CookiesAReplyDeletesLeaveThePagesToo)
 {
     std::set<std::string> removed;
-    QObject::connect(m_profile.cookieStore(), &QWebEngineCookieStore::cookieRemoved,
-                     [&removed](const QNetworkCookie& c) { removed.insert(c.name().toStdString()); });
+    QObject::connect(
+        m_profile.cookieStore(), &QWebEngineCookieStore::cookieRemoved,
+        [&removed](const QNetworkCookie& c) { removed.insert(c.name().toStdString()); });
     web::CookieMirror mirror(&m_profile);
     web::HttpRequest sign_in;
     sign_in.url = url("/sign-in");
@@ -133,15 +136,19 @@ TEST_F(CookieMirrorTest, CookiesAReplyDeletesLeaveThePagesToo)
     const std::string before = cookie_sent_to("/deep/plain");
     for (const char* cookie : {"PHPSESSID=s3ss", "from_page=p4g3", "deep=d33p"})
         ASSERT_NE(before.find(cookie), std::string::npos) << before;
-    ASSERT_TRUE(ui::wait_until([] { return web::CookieStore::instance().all().size() == 3u; }, 20, 5000));
+    ASSERT_TRUE(
+        ui::wait_until([] { return web::CookieStore::instance().all().size() == 3u; }, 20, 5000));
 
     web::HttpRequest sign_out;
     sign_out.url = url("/sign-out");
     web::http_request(sign_out);
     EXPECT_TRUE(web::CookieStore::instance().all().empty());
-    ASSERT_TRUE(ui::wait_until([&] { return removed.count("PHPSESSID") && removed.count("from_page") &&
-                                            removed.count("deep"); },
-                               20, 10000))
+    ASSERT_TRUE(ui::wait_until(
+        [&] {
+            return removed.count("PHPSESSID") && removed.count("from_page") &&
+                   removed.count("deep");
+        },
+        20, 10000))
         << ::testing::PrintToString(removed);
     ASSERT_TRUE(load(view, "/deep/plain"));
     EXPECT_EQ(cookie_sent_to("/deep/plain"), "");
@@ -150,8 +157,9 @@ TEST_F(CookieMirrorTest, CookiesAReplyDeletesLeaveThePagesToo)
 TEST_F(CookieMirrorTest, DomainNamesBecomeDomainCookies)
 {
     std::map<std::string, QString> domains;  // cookie name -> browser domain
-    QObject::connect(m_profile.cookieStore(), &QWebEngineCookieStore::cookieAdded,
-                     [&domains](const QNetworkCookie& c) { domains[c.name().toStdString()] = c.domain(); });
+    QObject::connect(
+        m_profile.cookieStore(), &QWebEngineCookieStore::cookieAdded,
+        [&domains](const QNetworkCookie& c) { domains[c.name().toStdString()] = c.domain(); });
     web::CookieMirror mirror(&m_profile);
     // The profile's cookie store starts working with its first load.
     QWebEngineView view;

@@ -116,11 +116,14 @@ TEST_F(NewsPaneTest, RightClickShowsTheEnginesMenu)
 TEST_F(NewsPaneTest, NewsForANewWindowOpensInTheDesktopBrowser)
 {
     const std::string item = "http://" + m_server.host() + "/news/1.html";
-    m_server.reply("/links", "<html><body>"
-                             "<a id='web' target='_blank' href='" + item + "'>服务动态</a>"
-                             "<a id='file' target='_blank' href='file:///etc/passwd'>本机文件</a>"
-                             "<a id='here' href='/long'>本窗口</a>"
-                             "</body></html>");
+    m_server.reply("/links",
+                   "<html><body>"
+                   "<a id='web' target='_blank' href='" +
+                       item +
+                       "'>服务动态</a>"
+                       "<a id='file' target='_blank' href='file:///etc/passwd'>本机文件</a>"
+                       "<a id='here' href='/long'>本窗口</a>"
+                       "</body></html>");
     std::vector<QString> opened;
     ui::set_open_url_handler([&opened](const QString& address) {
         opened.push_back(address);
@@ -134,7 +137,8 @@ TEST_F(NewsPaneTest, NewsForANewWindowOpensInTheDesktopBrowser)
     ASSERT_TRUE(loaded.wait(20000));
 
     for (const char* id : {"file", "web"})
-        pane.page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+        pane.page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
     ASSERT_TRUE(ui::wait_until([&] { return !opened.empty(); }, 20, 10000));
     ui::wait_until([] { return false; }, 20, 300);
     ui::set_open_url_handler({});
@@ -150,19 +154,22 @@ TEST_F(NewsPaneTest, ContinuesOnceLoadedOrAtTheLimit)
     int runs = 0;
 
     // Nothing loading: at once, but from the event loop.
-    pane.when_loaded(&context, [&] { ++runs; }, 5000);
+    pane.when_loaded(
+        &context, [&] { ++runs; }, 5000);
     EXPECT_EQ(runs, 0);
     ASSERT_TRUE(ui::wait_until([&] { return runs == 1; }, 10, 2000));
 
     // Loading: after the load.
     pane.show_page(url("/long"));
-    pane.when_loaded(&context, [&] { ++runs; }, 20000);
+    pane.when_loaded(
+        &context, [&] { ++runs; }, 20000);
     ASSERT_TRUE(ui::wait_until([&] { return runs == 2; }, 10, 20000));
     EXPECT_FALSE(pane.is_loading());
 
     // A page that takes longer than the limit: once, at the limit.
     pane.show_page(url("/slow"));
-    pane.when_loaded(&context, [&] { ++runs; }, 300);
+    pane.when_loaded(
+        &context, [&] { ++runs; }, 300);
     ASSERT_TRUE(ui::wait_until([&] { return runs == 3; }, 10, 2000));
     EXPECT_TRUE(pane.is_loading());
     ASSERT_TRUE(ui::wait_until([&] { return !pane.is_loading(); }, 20, 20000));
@@ -177,7 +184,8 @@ TEST_F(NewsPaneTest, DropsTheContinuationOfAGoneContext)
     {
         QObject context;
         pane.show_page(url("/long"));
-        pane.when_loaded(&context, [&] { ++runs; }, 300);
+        pane.when_loaded(
+            &context, [&] { ++runs; }, 300);
     }
     ASSERT_TRUE(ui::wait_until([&] { return !pane.is_loading(); }, 20, 20000));
     ui::wait_until([] { return false; }, 20, 500);

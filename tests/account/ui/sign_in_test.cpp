@@ -13,9 +13,9 @@
 #include <QTextDocument>
 #include <QWebEngineProfile>
 
+#include <QToolButton>
 #include <algorithm>
 #include <optional>
-#include <QToolButton>
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST_F(SignInTest, SuccessFillsTheRecordAndThePanel)
     EXPECT_EQ(r.web_starttime, "2024-03-01");
     EXPECT_EQ(r.web_endtime, "2027-03-01");
     EXPECT_EQ(r.auth, "7c9e2f41b6a8d3e05f1a9c4b2d7e6f38");
-    EXPECT_EQ(r.site_url, "http://" + site);                            // backslashes gone
+    EXPECT_EQ(r.site_url, "http://" + site);                                  // backslashes gone
     EXPECT_EQ(r.logo, "http:\\/\\/" + site + "\\/data\\/upload\\/logo.png");  // quotes only
     EXPECT_EQ(r.stat_cnzz, "http://" + m_sim.host("stat") + "/stat.php?id=1280436&web_id=1280436");
     EXPECT_EQ(r.seo_keywords, "园林绿化,绿化工程,苗木基地,屋顶花园");
@@ -65,7 +65,8 @@ TEST_F(SignInTest, SuccessFillsTheRecordAndThePanel)
 
     EXPECT_TRUE(find("外形框_用户信息")->isVisible());
     EXPECT_EQ(text("透明标签_用户名"), QStringLiteral("qinghe"));
-    EXPECT_EQ(text("透明标签_公司名称"), QStringLiteral("江南青禾园林绿化工程有..."));  // 28 GBK bytes
+    EXPECT_EQ(text("透明标签_公司名称"),
+              QStringLiteral("江南青禾园林绿化工程有..."));  // 28 GBK bytes
     EXPECT_EQ(find("透明标签_公司名称")->toolTip(), QStringLiteral("江南青禾园林绿化工程有限公司"));
     EXPECT_EQ(find("图片框_等级")->toolTip(), QStringLiteral("标准版"));
     EXPECT_FALSE(find<QLabel>("图片框_等级")->pixmap().isNull());
@@ -107,8 +108,8 @@ TEST_F(SignInTest, ServicePeriodForFixedDates)
         {local_time(2024, 12, 30, 12), 0, "1/365"},  // no whole day left
         {local_time(2024, 1, 1), 150, "366/365"},
     };
-    ASSERT_TRUE(m_sim.set_scenario("customer", {},
-                                   {{"web_starttime", "2024-01-01"}, {"web_endtime", "2024-12-31"}}));
+    ASSERT_TRUE(m_sim.set_scenario(
+        "customer", {}, {{"web_starttime", "2024-01-01"}, {"web_endtime", "2024-12-31"}}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         controller()->set_clock([now = c.now] { return now; });
@@ -160,7 +161,8 @@ TEST_F(SignInTest, DeadAccountServerIsANetworkError)
     ASSERT_TRUE(sign_in());
     EXPECT_FALSE(m_session->signed_in());
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, QStringLiteral("登录失败！错误信息：网络错误，请检查网络连接或稍后再试"));
+    EXPECT_EQ(m_boxes[0].text,
+              QStringLiteral("登录失败！错误信息：网络错误，请检查网络连接或稍后再试"));
     EXPECT_EQ(m_boxes[0].title, QStringLiteral("提示"));
 }
 
@@ -173,9 +175,9 @@ TEST_F(SignInTest, FailingClientInformationStillSignsIn)
     const account::AccountRecord& r = record();
     EXPECT_EQ(r.userid, "1024");
     EXPECT_EQ(r.auth, "7c9e2f41b6a8d3e05f1a9c4b2d7e6f38");
-    for (const std::string* field : {&r.site_url, &r.stat_key, &r.seo_keywords, &r.seo_description,
-                                     &r.logo, &r.seo_area, &r.seo_extarea, &r.site_email,
-                                     &r.stat_cnzz})
+    for (const std::string* field :
+         {&r.site_url, &r.stat_key, &r.seo_keywords, &r.seo_description, &r.logo, &r.seo_area,
+          &r.seo_extarea, &r.site_email, &r.stat_cnzz})
         EXPECT_EQ(*field, "");
     EXPECT_FALSE(m_sim.log("customer_site").empty());
 }
@@ -240,7 +242,8 @@ TEST_F(SignInTest, HourlyReloadSendsTheClientUserAgentFromBothPanes)
         EXPECT_EQ(served.header("User-Agent"), expected) << served.target;
     }
     std::sort(targets.begin(), targets.end());
-    EXPECT_EQ(targets, (std::vector<std::string>{"/index.php/clientnews/", "/index.php/clientseo/"}));
+    EXPECT_EQ(targets,
+              (std::vector<std::string>{"/index.php/clientnews/", "/index.php/clientseo/"}));
 }
 
 TEST_F(SignInTest, RegisterAndSiteLinksOpenTheDefaultBrowser)
@@ -249,7 +252,8 @@ TEST_F(SignInTest, RegisterAndSiteLinksOpenTheDefaultBrowser)
     ASSERT_TRUE(sign_in());
     QTest::mouseClick(find("透明标签_公司名称"), Qt::LeftButton);
     QTest::mouseClick(find("透明标签_域名"), Qt::LeftButton);
-    const QString site = QStringLiteral("http://") + QString::fromStdString(m_sim.host("customer_site"));
+    const QString site =
+        QStringLiteral("http://") + QString::fromStdString(m_sim.host("customer_site"));
     ASSERT_EQ(m_opened.size(), 3u);
     EXPECT_EQ(m_opened[0], QString::fromStdString(m_sim.url("account_server")) +
                                QStringLiteral("/index.php?g=User&m=Register&a=index"));
@@ -261,12 +265,13 @@ TEST_F(SignInTest, RegisterAndSiteLinksOpenTheDefaultBrowser)
 TEST_F(SignInTest, AccountTextsShowNoMarkupAndOnlyWebAddressesOpen)
 {
     const std::string name = "<b>青禾</b><img src=x>";
-    ASSERT_TRUE(m_sim.set_scenario("customer", {}, {{"web_name", name}, {"site_url", "file:\\/\\/\\/etc\\/passwd"}}));
+    ASSERT_TRUE(m_sim.set_scenario(
+        "customer", {}, {{"web_name", name}, {"site_url", "file:\\/\\/\\/etc\\/passwd"}}));
     ASSERT_TRUE(sign_in());
     ASSERT_EQ(record().web_name, name);
     ASSERT_EQ(record().site_url, "file:///etc/passwd");
-    for (const char* label : {"透明标签_公司名称", "透明标签_用户名", "透明标签_网站名称", "透明标签_域名",
-                              "透明标签_登录成功"}) {
+    for (const char* label : {"透明标签_公司名称", "透明标签_用户名", "透明标签_网站名称",
+                              "透明标签_域名", "透明标签_登录成功"}) {
         SCOPED_TRACE(label);
         EXPECT_EQ(find<QLabel>(label)->textFormat(), Qt::PlainText);
     }
@@ -310,7 +315,8 @@ TEST_F(SignInTest, NewsPaneScrollBarsGoWithTheSignInOnly)
 TEST_F(SignInTest, RefreshFromAPageKeepsFlagAndSettings)
 {
     QString error;
-    ASSERT_TRUE(m_context->sign_in_request(QStringLiteral(" qinghe "), QStringLiteral("qh@2024"), &error));
+    ASSERT_TRUE(
+        m_context->sign_in_request(QStringLiteral(" qinghe "), QStringLiteral("qh@2024"), &error));
     EXPECT_FALSE(m_session->signed_in());
     EXPECT_FALSE(QFile::exists(m_run_dir + QStringLiteral("/config.ini")));
     EXPECT_EQ(record().web_name, "江南青禾园林绿化工程有限公司");
@@ -320,7 +326,8 @@ TEST_F(SignInTest, RefreshFromAPageKeepsFlagAndSettings)
     EXPECT_EQ(posts[0].body.rfind("username= qinghe &", 0), 0u);
 
     ASSERT_TRUE(m_sim.set_scenario("login_refused", "account_server", {{"alert", "x"}}));
-    EXPECT_FALSE(m_context->sign_in_request(QStringLiteral("qinghe"), QStringLiteral("no"), &error));
+    EXPECT_FALSE(
+        m_context->sign_in_request(QStringLiteral("qinghe"), QStringLiteral("no"), &error));
     EXPECT_EQ(error, QStringLiteral("\"x\""));
     EXPECT_TRUE(m_boxes.empty());
 }

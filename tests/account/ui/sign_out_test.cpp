@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-
 namespace {
 
 using accounttest::SessionFixture;
@@ -47,7 +46,8 @@ TEST_F(SignOutTest, ClearsTheAccountAndTellsTheSite)
         ASSERT_TRUE(m_session->signed_in());
         auto* results = find<QTreeWidget>("超级列表框_检索结果");
         for (const char* keyword : {"园林绿化", "绿化工程"})
-            results->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("1"), QString::fromUtf8(keyword)}));
+            results->addTopLevelItem(
+                new QTreeWidgetItem({QStringLiteral("1"), QString::fromUtf8(keyword)}));
         find<QTabWidget>("体验选择夹")->setCurrentIndex(1);
         const QByteArray config_before = config_bytes();
         ASSERT_FALSE(config_before.isEmpty());
@@ -57,9 +57,9 @@ TEST_F(SignOutTest, ClearsTheAccountAndTellsTheSite)
         trigger_sign_out(way);
 
         const account::AccountRecord& r = m_session->record();
-        for (const std::string* field : {&r.userid, &r.web_url, &r.username, &r.auth, &r.seo_keywords,
-                                         &r.web_name, &r.web_type, &r.stat_cnzz, &r.web_starttime,
-                                         &r.web_endtime})
+        for (const std::string* field :
+             {&r.userid, &r.web_url, &r.username, &r.auth, &r.seo_keywords, &r.web_name,
+              &r.web_type, &r.stat_cnzz, &r.web_starttime, &r.web_endtime})
             EXPECT_EQ(*field, "");
         EXPECT_EQ(r.site_url, before.site_url);
         EXPECT_EQ(r.seo_description, before.seo_description);

@@ -19,8 +19,9 @@ protected:
         settings::ConfigFile config(m_run_dir.toStdString());
         config.write("用户信息", "用户名", "qinghe");
         config.write("用户信息", "密码", settings::encipher("qh@2024"));
-        config.write("用户信息", "LLL",
-                     settings::encipher(this_machine ? settings::machine_fingerprint() : "another machine"));
+        config.write(
+            "用户信息", "LLL",
+            settings::encipher(this_machine ? settings::machine_fingerprint() : "another machine"));
         config.write("登录设置", "记住密码", remember);
         config.write("登录设置", "自动登录", automatic);
     }

@@ -28,13 +28,15 @@ protected:
         QDir().mkpath(m_run_dir);
         QFile recorder(m_run_dir + QStringLiteral("/update"));
         ASSERT_TRUE(recorder.open(QIODevice::WriteOnly));
-        recorder.write("#!/bin/sh\n"
-                       "record=\"${0%/*}/update-record\"\n"
-                       "{ printf '%s\\n' \"$#\" \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
-                       " > \"$record.part\"\n"
-                       "mv \"$record.part\" \"$record\"\n");
+        recorder.write(
+            "#!/bin/sh\n"
+            "record=\"${0%/*}/update-record\"\n"
+            "{ printf '%s\\n' \"$#\" \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
+            " > \"$record.part\"\n"
+            "mv \"$record.part\" \"$record\"\n");
         recorder.close();
-        ASSERT_TRUE(recorder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(
+            recorder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     QString record_path() const { return m_run_dir + QStringLiteral("/update-record"); }
@@ -54,8 +56,8 @@ protected:
     {
         const std::string softurl =
             "http://" + m_sim.host("downloads") + "/Download/varnel_" + version + ".zip";
-        return "自动更新<#>如果自动更新失败，请点此至官网下载<#>" + spaces_encoded(softurl) + "<#>" +
-               spaces_encoded(m_run_dir.toStdString()) + "<#>" + spaces_encoded(softurl) +
+        return "自动更新<#>如果自动更新失败，请点此至官网下载<#>" + spaces_encoded(softurl) +
+               "<#>" + spaces_encoded(m_run_dir.toStdString()) + "<#>" + spaces_encoded(softurl) +
                "<#>自动更新完成<#>假";
     }
 
@@ -143,8 +145,8 @@ TEST_F(UpdateHandOffTest, AnAddressTheUpdaterWouldRefuseKeepsTheClientRunning)
         SCOPED_TRACE(softurl);
         ASSERT_TRUE(m_sim.set_scenario("newer_version", "service_site", {{"softurl", softurl}}));
         m_sim.clear_log();
-        ASSERT_TRUE(start_window()); // the start-up checks, then goes on as if up to date
-        EXPECT_TRUE(sign_in());      // and so does every sign-in
+        ASSERT_TRUE(start_window());  // the start-up checks, then goes on as if up to date
+        EXPECT_TRUE(sign_in());       // and so does every sign-in
         EXPECT_FALSE(sign_in_posts().empty());
         std::size_t manifests = 0;
         for (const auto& entry : m_sim.log("service_site"))
@@ -170,8 +172,9 @@ TEST_F(UpdateHandOffTest, SignInChecksFirstAndStopsAtTheHandOver)
 TEST_F(UpdateHandOffTest, TheClientProcessEndsWithZero)
 {
     ASSERT_TRUE(m_sim.set_scenario("newer_version", "service_site"));
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(m_sim.run_dir()) + QStringLiteral("/endpoints.ini"),
-                            m_run_dir + QStringLiteral("/endpoints.ini")));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(m_sim.run_dir()) + QStringLiteral("/endpoints.ini"),
+                    m_run_dir + QStringLiteral("/endpoints.ini")));
     QProcess client;
     start_program(client, QStringLiteral(VARNEL_CLIENT_PATH));
     ASSERT_TRUE(client.waitForStarted(10000));

@@ -143,4 +143,4 @@ void PageDriver::reveal_to_end(const std::set<std::string>& already_visible)
     }
 }
 
-} // namespace checkup_test
+}  // namespace checkup_test

@@ -28,7 +28,8 @@ public:
 
     void set_page(QWidget* page) { m_page = page; }
 
-    template <typename T = QWidget> T* control(const char* name) const
+    template <typename T = QWidget>
+    T* control(const char* name) const
     {
         return m_page->findChild<T*>(QString::fromUtf8(name));
     }
@@ -57,4 +58,4 @@ private:
     std::set<int> m_positions;
 };
 
-} // namespace checkup_test
+}  // namespace checkup_test

@@ -107,4 +107,4 @@ std::string whois_page(const std::string& created, const std::string& expires)
            "<br/>注册商.......................: Example Registrar<br/></pre></div>";
 }
 
-} // namespace checkup_test
+}  // namespace checkup_test

@@ -55,4 +55,4 @@ std::string overview_page(const std::string& domain);
 std::string backlink_reply();
 std::string whois_page(const std::string& created, const std::string& expires);
 
-} // namespace checkup_test
+}  // namespace checkup_test

@@ -124,7 +124,7 @@ TEST_F(CheckupPageTest, ScanRevealsTheReportByPositionAndEndsAtFullProgress)
         {"标签_出站链接1", "23"},
         {"标签_反链1", "5862"},
         {"标签_域名IP1", "127.0.0.1"},
-        {"标签_域名年龄1", ""}, // depends on today: checked below
+        {"标签_域名年龄1", ""},  // depends on today: checked below
         {"标签_备案信息1", "京ICP备10218183号-1"},
         {"标签_收录情况1", "百度：12,400  360：3,516  搜狗：8,932"},
         {"标签_创建时间1", "2010-05-10"},
@@ -181,7 +181,7 @@ TEST_F(CheckupPageTest, SecondCheckUpRevealsTheKeptValuesWithoutRequests)
     EXPECT_TRUE(reachable("按钮_取消"));
     for (const char* name : hidden_on_rerun())
         EXPECT_FALSE(visible(name)) << name;
-    EXPECT_TRUE(visible("标签_收录情况1")); // not among the hidden ones
+    EXPECT_TRUE(visible("标签_收录情况1"));  // not among the hidden ones
 
     ASSERT_NO_FATAL_FAILURE(reveal_to_end(kept_on_rerun()));
     EXPECT_EQ(position(), 400);
@@ -199,7 +199,8 @@ TEST_F(CheckupPageTest, AnotherAccountStartsFromAnEmptyRecord)
     click("按钮_完成");
 
     // Signed out and in again as the same account: the values stay.
-    m_server.set_pages(StatsServer::Whois, {{200, checkup_test::whois_page("2018-01-02", "2028-01-02")}});
+    m_server.set_pages(StatsServer::Whois,
+                       {{200, checkup_test::whois_page("2018-01-02", "2028-01-02")}});
     click("按钮_立即体检");
     control<QTimer>("体验轮询")->stop();
     ASSERT_NO_FATAL_FAILURE(reveal_to_end(kept_on_rerun()));
@@ -225,9 +226,9 @@ TEST_F(CheckupPageTest, AnotherAccountStartsFromAnEmptyRecord)
 
 TEST_F(CheckupPageTest, ValueLabelsShowScrapedTextAsItIs)
 {
-    for (const char* name : {"标签_百度权重1", "标签_站内链1", "标签_反链1", "标签_出站链接1", "标签_收录情况1",
-                             "标签_域名IP1", "标签_域名年龄1", "标签_备案信息1", "标签_创建时间1",
-                             "标签_到期时间1"}) {
+    for (const char* name :
+         {"标签_百度权重1", "标签_站内链1", "标签_反链1", "标签_出站链接1", "标签_收录情况1",
+          "标签_域名IP1", "标签_域名年龄1", "标签_备案信息1", "标签_创建时间1", "标签_到期时间1"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(control<QLabel>(name)->textFormat(), Qt::PlainText);
     }
@@ -466,5 +467,5 @@ TEST_F(CheckupPageTest, NewPageShowsTheInitialTextsWhateverConfigHolds)
     EXPECT_FALSE(control<QTimer>("时钟9")->isActive());
 }
 
-} // namespace
-} // namespace checkup
+}  // namespace
+}  // namespace checkup

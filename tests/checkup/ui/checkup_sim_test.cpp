@@ -22,9 +22,9 @@ namespace {
 using testsupport::SimProcess;
 
 struct Scenario {
-    const char* name; // empty: the plain fixtures
+    const char* name;  // empty: the plain fixtures
     const char* role;
-    std::map<std::string, std::string> labels; // those that differ from the plain report
+    std::map<std::string, std::string> labels;  // those that differ from the plain report
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)
@@ -153,8 +153,8 @@ TEST_F(CheckupAgainstSimulator, AfterCancelTheNextCheckUpFetchesAgain)
     control<QTimer>("体验轮询")->stop();
     ASSERT_NO_FATAL_FAILURE(reveal_to_end());
     std::map<std::string, std::string> report = plain_report();
-    expect_report(report); // 出站链接 keeps the 12 of the first run
+    expect_report(report);  // 出站链接 keeps the 12 of the first run
 }
 
-} // namespace
-} // namespace checkup
+}  // namespace
+}  // namespace checkup

@@ -20,7 +20,8 @@ TEST(Check, ALookupGivesARowUnlessTheEngineWasNotAsked)
         const char* kept_address;
     } const cases[] = {
         {Engine::Baidu, "第7个", "qinghe.cn/a", true, RankState::Ranked, 7, "qinghe.cn/a"},
-        {Engine::So360, "第2页第4个", "http://qinghe.cn/", true, RankState::Ranked, 14, "http://qinghe.cn/"},
+        {Engine::So360, "第2页第4个", "http://qinghe.cn/", true, RankState::Ranked, 14,
+         "http://qinghe.cn/"},
         {Engine::Sogou, "100名以外", "stale", true, RankState::NotInTop100, std::nullopt, ""},
         {Engine::Sogou, "查询失败", "", true, RankState::Failed, std::nullopt, ""},
         {Engine::Baidu, "-", "", false, RankState::NotQueried, std::nullopt, ""},

@@ -31,11 +31,20 @@ TEST(HistoryExport, TitlesThenOneRowPerCheckInTheOrderGiven)
 
     const testsupport::Sheet sheet = testsupport::Sheet::read(path);
     const std::map<std::string, std::string> expected = {
-        {"A1", "关键词"},    {"B1", "时间"}, {"C1", "引擎"}, {"D1", "排名"}, {"E1", "匹配地址"},
-        {"A2", "0571 园林"}, {"B2", history::local_time_text(newer.time_ms)},
-        {"C2", "360"},       {"D2", "第2页第4个"}, {"E2", "http://www.qinghe.cn/product/"},
-        {"A3", "0571 园林"}, {"B3", history::local_time_text(older.time_ms)},
-        {"C3", "搜狗"},      {"D3", "查询失败"},
+        {"A1", "关键词"},
+        {"B1", "时间"},
+        {"C1", "引擎"},
+        {"D1", "排名"},
+        {"E1", "匹配地址"},
+        {"A2", "0571 园林"},
+        {"B2", history::local_time_text(newer.time_ms)},
+        {"C2", "360"},
+        {"D2", "第2页第4个"},
+        {"E2", "http://www.qinghe.cn/product/"},
+        {"A3", "0571 园林"},
+        {"B3", history::local_time_text(older.time_ms)},
+        {"C3", "搜狗"},
+        {"D3", "查询失败"},
     };
     std::map<std::string, std::string> cells;
     for (const auto& [ref, cell] : sheet.cells)

@@ -58,7 +58,8 @@ TEST(HistoryRecorder, AKeywordsLookupsAreWrittenTogetherOnceItIsDone)
     std::int64_t now = 1000;
     Reports reports;
     // The form's user name, blanks and all: the history keys it trimmed.
-    HistoryRecorder recorder(path.string(), " qinghe ", kSite, reports.sink(), [&now] { return now++; });
+    HistoryRecorder recorder(path.string(), " qinghe ", kSite, reports.sink(),
+                             [&now] { return now++; });
 
     recorder.record({"园林绿化", Engine::Baidu, {"第7个", "127.0.0.1:8080/product/"}});
     recorder.record({"园林绿化", Engine::So360, {"-", ""}});
@@ -113,7 +114,8 @@ TEST(HistoryRecorder, LookupsArriveFromSeveralThreadsAtOnce)
         const auto checks = stored(path, "k" + std::to_string(k));
         ASSERT_EQ(checks.size(), 3u);
         for (const auto& c : checks)
-            EXPECT_EQ(c.position, c.engine == Engine::So360 ? std::nullopt : std::optional<int>(k + 1));
+            EXPECT_EQ(c.position,
+                      c.engine == Engine::So360 ? std::nullopt : std::optional<int>(k + 1));
     }
 }
 

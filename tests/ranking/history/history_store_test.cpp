@@ -18,11 +18,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::read_file;
 using history::Check;
 using history::HistoryStore;
 using ranking::Engine;
 using ranking::RankState;
+using testsupport::read_file;
 
 // 2024-05-12 02:15:00 UTC.
 constexpr std::int64_t kNoon = 1715480100000;
@@ -101,8 +101,10 @@ TEST(HistoryStore, FreshStoreIsOursInWalModeAtTheLatestVersion)
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(query_text(path, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(query_text(path, "PRAGMA application_id"), std::to_string(history::kApplicationId));
-    EXPECT_EQ(query_text(path, "PRAGMA user_version"), std::to_string(history::latest_schema_version()));
-    EXPECT_EQ(history::history_file("/home/u/.config/varnel"), "/home/u/.config/varnel/history.sqlite");
+    EXPECT_EQ(query_text(path, "PRAGMA user_version"),
+              std::to_string(history::latest_schema_version()));
+    EXPECT_EQ(history::history_file("/home/u/.config/varnel"),
+              "/home/u/.config/varnel/history.sqlite");
 }
 
 TEST(HistoryStore, ChecksOfAKeywordReadBackOldestFirst)
@@ -111,7 +113,8 @@ TEST(HistoryStore, ChecksOfAKeywordReadBackOldestFirst)
     auto store = open_ok(dir.path() / "history.sqlite");
     ASSERT_TRUE(store);
     const std::vector<Check> later = {
-        check(kNoon + kDay, "园林绿化", Engine::Baidu, "第5个", 5, RankState::Ranked, "127.0.0.1/product/"),
+        check(kNoon + kDay, "园林绿化", Engine::Baidu, "第5个", 5, RankState::Ranked,
+              "127.0.0.1/product/"),
         check(kNoon + kDay, "园林绿化", Engine::So360, "查询失败", std::nullopt, RankState::Failed),
     };
     const std::vector<Check> earlier = {
@@ -127,9 +130,10 @@ TEST(HistoryStore, ChecksOfAKeywordReadBackOldestFirst)
     other_site.site = "http://other.cn";
     ASSERT_TRUE(store->add({other_user, other_site}));
 
-    const std::vector<Check> read = store->keyword_history("qinghe", "http://www.qinghe.cn", "园林绿化");
-    EXPECT_EQ(texts_of(read), (std::vector<std::string>{"baidu 第7个", "sogou 100名以外", "baidu 第5个",
-                                                         "360 查询失败"}));
+    const std::vector<Check> read =
+        store->keyword_history("qinghe", "http://www.qinghe.cn", "园林绿化");
+    EXPECT_EQ(texts_of(read), (std::vector<std::string>{"baidu 第7个", "sogou 100名以外",
+                                                        "baidu 第5个", "360 查询失败"}));
     ASSERT_EQ(read.size(), 4u);
     const Check& first = read[0];
     EXPECT_EQ(first.time_ms, kNoon);
@@ -171,7 +175,8 @@ TEST(HistoryStore, LastResultBeforeATimeSkipsFailuresAndOtherEngines)
     ASSERT_TRUE(store);
     ASSERT_TRUE(store->add({
         check(kNoon, "k", Engine::Baidu, "第11个", 11, RankState::Ranked),
-        check(kNoon + 1 * kDay, "k", Engine::Baidu, "100名以外", std::nullopt, RankState::NotInTop100),
+        check(kNoon + 1 * kDay, "k", Engine::Baidu, "100名以外", std::nullopt,
+              RankState::NotInTop100),
         check(kNoon + 2 * kDay, "k", Engine::Baidu, "查询失败", std::nullopt, RankState::Failed),
         check(kNoon + 2 * kDay, "k", Engine::Sogou, "第2个", 2, RankState::Ranked),
         check(kNoon + 3 * kDay, "k", Engine::Baidu, "第8个", 8, RankState::Ranked),
@@ -181,7 +186,7 @@ TEST(HistoryStore, LastResultBeforeATimeSkipsFailuresAndOtherEngines)
         Engine engine;
         const char* expected;  // nullptr: none
     } const cases[] = {
-        {kNoon, Engine::Baidu, nullptr},               // strictly before
+        {kNoon, Engine::Baidu, nullptr},  // strictly before
         {kNoon + 1, Engine::Baidu, "第11个"},
         {kNoon + 2 * kDay + 1, Engine::Baidu, "100名以外"},  // the failure is passed over
         {kNoon + 9 * kDay, Engine::Baidu, "第8个"},
@@ -189,8 +194,10 @@ TEST(HistoryStore, LastResultBeforeATimeSkipsFailuresAndOtherEngines)
         {kNoon + 9 * kDay, Engine::So360, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.before - kNoon) + " " + std::string(ranking::engine_key(c.engine)));
-        const auto found = store->last_result_before("qinghe", "http://www.qinghe.cn", "k", c.engine, c.before);
+        SCOPED_TRACE(std::to_string(c.before - kNoon) + " " +
+                     std::string(ranking::engine_key(c.engine)));
+        const auto found =
+            store->last_result_before("qinghe", "http://www.qinghe.cn", "k", c.engine, c.before);
         if (!c.expected) {
             EXPECT_FALSE(found);
             continue;
@@ -207,9 +214,15 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
         std::function<void(const fs::path&)> make;
         bool stray_wal;
     } const cases[] = {
-        {"garbage", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(5000, 'x'); }, true},
+        {"garbage",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(5000, 'x'); },
+         true},
         {"another program's database",
-         [](const fs::path& p) { run_sql(p, "CREATE TABLE notes (id INTEGER, text TEXT); INSERT INTO notes VALUES (1, 'a');"); },
+         [](const fs::path& p) {
+             run_sql(
+                 p,
+                 "CREATE TABLE notes (id INTEGER, text TEXT); INSERT INTO notes VALUES (1, 'a');");
+         },
          false},
         {"ours without its table",
          [](const fs::path& p) {
@@ -221,7 +234,8 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
          [](const fs::path& p) {
              run_sql(p, "CREATE TABLE t (x); INSERT INTO t VALUES (zeroblob(20000));");
              const std::string bytes = read_file(p);
-             std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes.substr(0, 100) << std::string(4000, '\x7f');
+             std::ofstream(p, std::ios::binary | std::ios::trunc)
+                 << bytes.substr(0, 100) << std::string(4000, '\x7f');
          },
          false},
     };
@@ -241,7 +255,8 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
         EXPECT_TRUE(read_file(moved) == original) << "the file moved aside is not the one found";
 
         // The fresh file takes checks, and opening it again says nothing.
-        ASSERT_TRUE(opened.store->add({check(kNoon, "k", Engine::Baidu, "第1个", 1, RankState::Ranked)}));
+        ASSERT_TRUE(
+            opened.store->add({check(kNoon, "k", Engine::Baidu, "第1个", 1, RankState::Ranked)}));
         opened.store.reset();
         auto again = open_ok(path);
         ASSERT_TRUE(again);
@@ -251,7 +266,8 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
         // folder holds the fresh file and what was moved aside, nothing else.
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "history.sqlite" || name.rfind(moved.filename().string(), 0) == 0) << name;
+            EXPECT_TRUE(name == "history.sqlite" || name.rfind(moved.filename().string(), 0) == 0)
+                << name;
         }
     }
 }
@@ -261,8 +277,8 @@ TEST(HistoryStore, SecondBrokenFileOfTheSameSecondGetsItsOwnName)
     testsupport::TempDir dir;
     const fs::path path = dir.path() / "history.sqlite";
     for (int round = 0; round < 2; ++round) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a database, round " << round
-                                                                << std::string(3000, '.');
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << "not a database, round " << round << std::string(3000, '.');
         history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
         ASSERT_TRUE(opened.store) << opened.error;
     }
@@ -306,9 +322,11 @@ TEST(HistoryStore, FilesOfTheFirstLayoutOpenAndKeepTheirRows)
             EXPECT_EQ(read[0].address, "http://www.qinghe.cn/a");
         } else {
             EXPECT_TRUE(read.empty());
-            EXPECT_TRUE(store->add({check(kNoon, "k", Engine::Baidu, "第1个", 1, RankState::Ranked)}));
+            EXPECT_TRUE(
+                store->add({check(kNoon, "k", Engine::Baidu, "第1个", 1, RankState::Ranked)}));
         }
-        EXPECT_EQ(query_text(path, "PRAGMA user_version"), std::to_string(history::latest_schema_version()));
+        EXPECT_EQ(query_text(path, "PRAGMA user_version"),
+                  std::to_string(history::latest_schema_version()));
     }
 }
 
@@ -316,8 +334,9 @@ TEST(HistoryStore, FileOfALaterVersionIsLeftAloneAndNotUsed)
 {
     testsupport::TempDir dir;
     const fs::path path = dir.path() / "history.sqlite";
-    run_sql(path, "PRAGMA application_id = " + std::to_string(history::kApplicationId) +
-                      "; PRAGMA user_version = 99; CREATE TABLE checks (x); CREATE TABLE later (y);");
+    run_sql(path,
+            "PRAGMA application_id = " + std::to_string(history::kApplicationId) +
+                "; PRAGMA user_version = 99; CREATE TABLE checks (x); CREATE TABLE later (y);");
     const std::string before = read_file(path);
     history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
     EXPECT_FALSE(opened.store);
@@ -344,7 +363,9 @@ TEST(HistoryStore, TwoProcessesWritingAtOnceLoseNothing)
 {
     testsupport::TempDir dir;
     const fs::path path = dir.path() / "history.sqlite";
-    { ASSERT_TRUE(open_ok(path)); }
+    {
+        ASSERT_TRUE(open_ok(path));
+    }
     constexpr int kBatches = 150;
     auto write_batches = [&](const char* user) {
         history::OpenedStore opened = HistoryStore::open(path.string());

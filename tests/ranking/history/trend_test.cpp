@@ -56,10 +56,10 @@ TEST(Trend, ChangeSinceThePreviousCheckInWords)
 TEST(Trend, EachEngineHasItsBestPositionFirstReachedAndItsLastChange)
 {
     const std::vector<Check> history = {
-        at(1, Engine::Baidu, "第9个"),     at(1, Engine::Sogou, "100名以外"),
-        at(2, Engine::Baidu, "第5个"),     at(2, Engine::Sogou, "查询失败"),
-        at(3, Engine::Baidu, "第7个"),     at(3, Engine::Sogou, "100名以外"),
-        at(4, Engine::Baidu, "第5个"),     at(5, Engine::Baidu, "查询失败"),
+        at(1, Engine::Baidu, "第9个"), at(1, Engine::Sogou, "100名以外"),
+        at(2, Engine::Baidu, "第5个"), at(2, Engine::Sogou, "查询失败"),
+        at(3, Engine::Baidu, "第7个"), at(3, Engine::Sogou, "100名以外"),
+        at(4, Engine::Baidu, "第5个"), at(5, Engine::Baidu, "查询失败"),
         at(6, Engine::Baidu, "第5个"),
     };
     const auto trends = history::engine_trends(history);
@@ -75,7 +75,8 @@ TEST(Trend, EachEngineHasItsBestPositionFirstReachedAndItsLastChange)
     ASSERT_TRUE(baidu.last_change);
     EXPECT_EQ(baidu.last_change->before.time_ms, 3);
     EXPECT_EQ(baidu.last_change->after.time_ms, 4);
-    EXPECT_EQ(history::change_words(baidu.last_change->before, baidu.last_change->after), "上升2位");
+    EXPECT_EQ(history::change_words(baidu.last_change->before, baidu.last_change->after),
+              "上升2位");
 
     const history::EngineTrend& sogou = trends[1];
     EXPECT_EQ(sogou.engine, Engine::Sogou);
@@ -86,8 +87,8 @@ TEST(Trend, EachEngineHasItsBestPositionFirstReachedAndItsLastChange)
 TEST(Trend, ChecksWithoutAPositionBreakTheLine)
 {
     const std::vector<Check> checks = {
-        at(1, Engine::Baidu, "第9个"),    at(2, Engine::Baidu, "第5个"),
-        at(3, Engine::Baidu, "查询失败"), at(4, Engine::Baidu, "第7个"),
+        at(1, Engine::Baidu, "第9个"),     at(2, Engine::Baidu, "第5个"),
+        at(3, Engine::Baidu, "查询失败"),  at(4, Engine::Baidu, "第7个"),
         at(5, Engine::Baidu, "100名以外"), at(6, Engine::Baidu, "查询失败"),
         at(7, Engine::Baidu, "第4个"),
     };

@@ -55,15 +55,18 @@ TEST_F(MarketingButtonTest, SignsInAgainAndOffersTheAccountsKeywordsOnPage5)
 {
     find<QPushButton>("按钮_全网营销")->click();
 
-    ASSERT_TRUE(ui::wait_until([&] { return find<QTabWidget>("主窗口选择夹")->currentIndex() == 5; }, 10, 20000));
+    ASSERT_TRUE(ui::wait_until(
+        [&] { return find<QTabWidget>("主窗口选择夹")->currentIndex() == 5; }, 10, 20000));
     QStringList expected;
-    for (const char* k : {"园林绿化", "绿化工程", "苗木基地", "屋顶花园", "苏州园林绿化", "无锡绿化养护"})
+    for (const char* k :
+         {"园林绿化", "绿化工程", "苗木基地", "屋顶花园", "苏州园林绿化", "无锡绿化养护"})
         expected << QString::fromUtf8(k);
     EXPECT_EQ(keywords(), expected);
     const auto requests = sign_ins();
     ASSERT_EQ(requests.size(), 1u);
     // The boxes' texts as typed, blanks included.
-    EXPECT_EQ(requests[0].body.rfind("username= qinghe &password=secret &", 0), 0u) << requests[0].body;
+    EXPECT_EQ(requests[0].body.rfind("username= qinghe &password=secret &", 0), 0u)
+        << requests[0].body;
     EXPECT_TRUE(find<QPushButton>("按钮_全网营销")->isEnabled());
     EXPECT_TRUE(m_boxes.empty());
 }

@@ -80,9 +80,9 @@ protected:
     Check earlier(std::int64_t days_ago, const char* keyword, Engine engine, const char* rank,
                   const char* address = "")
     {
-        Check c = *history::check_of({keyword, engine, {rank, address}}, "qinghe",
-                                     session->record().site_url,
-                                     history::utc_now_ms() - days_ago * kDay);
+        Check c =
+            *history::check_of({keyword, engine, {rank, address}}, "qinghe",
+                               session->record().site_url, history::utc_now_ms() - days_ago * kDay);
         return c;
     }
 
@@ -122,7 +122,8 @@ protected:
         control<QCheckBox>("选择框_360")->setChecked(so360);
         control<QCheckBox>("选择框_搜狗")->setChecked(sogou);
         control<QPushButton>("按钮_检索")->click();
-        ASSERT_TRUE(ui::wait_until([&] { return caption() == QStringLiteral("立即检索"); }, 10, 20000));
+        ASSERT_TRUE(
+            ui::wait_until([&] { return caption() == QStringLiteral("立即检索"); }, 10, 20000));
     }
 
     QMenu* open_menu(int row)
@@ -135,7 +136,8 @@ protected:
     // A result row for `keyword`, its menu, 排名走势: the dialog it opened.
     QDialog* open_trend(const char* keyword)
     {
-        results()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("1"), QString::fromUtf8(keyword)}));
+        results()->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{QStringLiteral("1"), QString::fromUtf8(keyword)}));
         QMenu* menu = open_menu(results()->topLevelItemCount() - 1);
         if (!menu)
             return nullptr;
@@ -158,8 +160,8 @@ TEST_F(RankHistoryTest, TheTrendEntryFollowsTheMenusOwnEntriesAndNeedsAKeyword)
 {
     make_page();
     results()->addTopLevelItem(new QTreeWidgetItem(QStringList{
-        QStringLiteral("1"), QStringLiteral("园林绿化"), QStringLiteral("第7个"), QStringLiteral("-"),
-        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
+        QStringLiteral("1"), QStringLiteral("园林绿化"), QStringLiteral("第7个"),
+        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
     results()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("2")}));
 
     struct Case {
@@ -173,9 +175,10 @@ TEST_F(RankHistoryTest, TheTrendEntryFollowsTheMenusOwnEntriesAndNeedsAKeyword)
         QStringList entries;
         for (QAction* action : menu->actions())
             entries << action->text();
-        EXPECT_EQ(entries, (QStringList{QStringLiteral("S_百度"), QStringLiteral("S_360"),
-                                        QStringLiteral("S_谷歌"), QStringLiteral("S_搜狗"),
-                                        QStringLiteral("导出查询结果"), QStringLiteral("排名走势")}));
+        EXPECT_EQ(entries,
+                  (QStringList{QStringLiteral("S_百度"), QStringLiteral("S_360"),
+                               QStringLiteral("S_谷歌"), QStringLiteral("S_搜狗"),
+                               QStringLiteral("导出查询结果"), QStringLiteral("排名走势")}));
         EXPECT_EQ(menu->actions().back()->isEnabled(), c.enabled);
         for (QAction* action : menu->actions().mid(0, 5))
             EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
@@ -225,9 +228,12 @@ TEST_F(RankHistoryTest, TheTrendDialogShowsTheKeywordsHistoryAndExportsIt)
         return found ? found->text() : QStringLiteral("(missing)");
     };
     EXPECT_EQ(label("最新_baidu"), QStringLiteral("最新：第6个"));
-    EXPECT_TRUE(label("最佳_baidu").startsWith(QStringLiteral("最佳：第5个（"))) << label("最佳_baidu").toStdString();
-    EXPECT_TRUE(label("最近变化_baidu").startsWith(QStringLiteral("最近变化：下降1位（第5个 → 第6个，")));
-    EXPECT_TRUE(label("最近变化_sogou").startsWith(QStringLiteral("最近变化：上升1位（第4个 → 第3个，")));
+    EXPECT_TRUE(label("最佳_baidu").startsWith(QStringLiteral("最佳：第5个（")))
+        << label("最佳_baidu").toStdString();
+    EXPECT_TRUE(
+        label("最近变化_baidu").startsWith(QStringLiteral("最近变化：下降1位（第5个 → 第6个，")));
+    EXPECT_TRUE(
+        label("最近变化_sogou").startsWith(QStringLiteral("最近变化：上升1位（第4个 → 第3个，")));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("最新_360")), nullptr);
 
     auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("排名记录"));
@@ -260,7 +266,8 @@ TEST_F(RankHistoryTest, AKeywordWithoutHistoryShowsAnEmptyDialog)
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("走势摘要")), nullptr);
     EXPECT_EQ(dialog->findChild<QTableWidget*>(QStringLiteral("排名记录"))->rowCount(), 0);
-    EXPECT_TRUE(dialog->findChild<QChartView*>(QStringLiteral("走势图"))->chart()->series().isEmpty());
+    EXPECT_TRUE(
+        dialog->findChild<QChartView*>(QStringLiteral("走势图"))->chart()->series().isEmpty());
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("导出走势"))->isEnabled());
     EXPECT_TRUE(boxes.empty());
     dialog->close();
@@ -313,7 +320,8 @@ TEST_F(RankHistoryTest, AHistoryThatCannotBeWrittenIsToldOnceAndTheSearchGoesOn)
     EXPECT_EQ(results()->topLevelItem(1)->text(2), QStringLiteral("第3个"));
     EXPECT_EQ(results()->topLevelItem(1)->text(5), QStringLiteral("第12个"));
     ASSERT_TRUE(ui::wait_until([&] { return !results()->toolTip().isEmpty(); }, 10, 5000));
-    EXPECT_TRUE(results()->toolTip().startsWith(QStringLiteral("排名历史"))) << results()->toolTip().toStdString();
+    EXPECT_TRUE(results()->toolTip().startsWith(QStringLiteral("排名历史")))
+        << results()->toolTip().toStdString();
     const QString told = results()->toolTip();
     search({"园林绿化"}, true, false, false);
     QTest::qWait(50);
@@ -329,7 +337,8 @@ TEST_F(RankHistoryTest, ABrokenFileIsMovedAsideWithOneMessageAndTheSearchRecorde
     search({"园林绿化"}, true, false, false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("提示"));
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("排名历史文件无法读取"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("排名历史文件无法读取")))
+        << boxes[0].text.toStdString();
     EXPECT_EQ(results()->topLevelItem(0)->text(2), QStringLiteral("第7个"));
     EXPECT_EQ(results()->topLevelItem(0)->toolTip(2), QStringLiteral("首次记录"));
     EXPECT_EQ(remembered("园林绿化").size(), 1u);

@@ -126,8 +126,10 @@ TEST_F(RankingPageTest, ControlsSitAtTheirPlacesWithTheirTexts)
         {"选择框_搜狗", {539, 125, 48, 24}, "搜狗"},
         {"选择框_必应", {621, 125, 48, 24}, "必应"},
         {"选择框2", {688, 124, 48, 24}, "全选"},
-        {"标签1", {539, 156, 307, 45},
-         "注 意：由于目前国内封锁谷歌的所有服务，暂时不支持谷\r\n\r\n歌查询，如有特殊需要请联系客服"},
+        {"标签1",
+         {539, 156, 307, 45},
+         "注 "
+         "意：由于目前国内封锁谷歌的所有服务，暂时不支持谷\r\n\r\n歌查询，如有特殊需要请联系客服"},
         {"按钮_检索", {523, 105, 80, 32}, "立即检索"},
         {"图形按钮_检索", {766, 48, 89, 31}, nullptr},
         {"图片框1", {24, 49, 128, 128}, nullptr},
@@ -150,7 +152,8 @@ TEST_F(RankingPageTest, ControlsSitAtTheirPlacesWithTheirTexts)
         }
     }
 
-    const QStringList result_titles = texts({"序号", "关键词", "百度", "360", "谷歌", "搜狗", "必应"});
+    const QStringList result_titles =
+        texts({"序号", "关键词", "百度", "360", "谷歌", "搜狗", "必应"});
     const int result_widths[] = {50, 200, 120, 120, 120, 120, 120};
     ASSERT_EQ(results()->columnCount(), 7);
     for (int i = 0; i < 7; ++i) {
@@ -219,7 +222,8 @@ TEST_F(RankingPageTest, SearchIsRefusedWithoutKeywordOrEngine)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(trigger) + ": " + c.name);
             boxes.clear();
-            for (const char* name : {"选择框_百度", "选择框_360", "选择框_谷歌", "选择框_搜狗", "选择框_必应"})
+            for (const char* name :
+                 {"选择框_百度", "选择框_360", "选择框_谷歌", "选择框_搜狗", "选择框_必应"})
                 control<QCheckBox>(name)->setChecked(false);
             for (const char* name : c.ticked)
                 control<QCheckBox>(name)->setChecked(true);
@@ -249,11 +253,17 @@ TEST_F(RankingPageTest, RowMenuOpensTheEnginesPagesForItsRow)
         const char* url;  // nullptr: nothing opened
     } const cases[] = {
         {0, "S_百度", "http://b.test/s?wd=%61%62%63"},
-        {0, "S_360", "http://r.test/s?q=%61%62%63&pn=3&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=5e1c0a77"},
+        {0, "S_360",
+         "http://r.test/"
+         "s?q=%61%62%63&pn=3&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=5e1c0a77"},
         {0, "S_搜狗", "http://g.test/web?&query=%61%62%63"},
         {0, "S_谷歌", nullptr},
-        {1, "S_360", "http://r.test/s?q=%E6%B0%B4%E6%B3%B5&pn=0&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=5e1c0a77"},
-        {2, "S_360", "http://r.test/s?q=%E9%98%80%E9%97%A8&pn=0&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=5e1c0a77"},
+        {1, "S_360",
+         "http://r.test/"
+         "s?q=%E6%B0%B4%E6%B3%B5&pn=0&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=5e1c0a77"},
+        {2, "S_360",
+         "http://r.test/"
+         "s?q=%E9%98%80%E9%97%A8&pn=0&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=5e1c0a77"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " row " + std::to_string(c.row));
@@ -300,8 +310,9 @@ TEST_F(RankingPageTest, ExportWritesTheListAndSaysSoOnlyOnceWritten)
     // The sheet holds the list's columns in their places, the running
     // number left out.
     const testsupport::Sheet sheet = testsupport::Sheet::read((dir.path() / "排名.xlsx").string());
-    const std::map<std::string, std::string> row = {{"A3", "水泵"},   {"B3", "第7个"},    {"C3", "第3页第4个"},
-                                                    {"D3", "-"},      {"E3", "查询失败"}, {"F3", "-"}};
+    const std::map<std::string, std::string> row = {{"A3", "水泵"},       {"B3", "第7个"},
+                                                    {"C3", "第3页第4个"}, {"D3", "-"},
+                                                    {"E3", "查询失败"},   {"F3", "-"}};
     for (const auto& [ref, text] : row) {
         SCOPED_TRACE(ref);
         ASSERT_TRUE(sheet.cells.count(ref));

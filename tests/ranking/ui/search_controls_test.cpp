@@ -12,8 +12,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QMovie>
 #include <QMenu>
+#include <QMovie>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -55,8 +55,14 @@ protected:
     }
     QTreeWidget* results() const { return control<QTreeWidget>("超级列表框_检索结果"); }
     QString caption() const { return control<QPushButton>("按钮_检索")->text(); }
-    bool picture_busy() const { return control<QLabel>("图片框1")->property("search_busy").toBool(); }
-    bool button_busy() const { return control<QPushButton>("图形按钮_检索")->property("search_busy").toBool(); }
+    bool picture_busy() const
+    {
+        return control<QLabel>("图片框1")->property("search_busy").toBool();
+    }
+    bool button_busy() const
+    {
+        return control<QPushButton>("图形按钮_检索")->property("search_busy").toBool();
+    }
 
     void offer_and_choose(const std::vector<std::string>& keywords)
     {
@@ -135,7 +141,8 @@ TEST_F(SearchControlsTest, CancelInTheMiddleOfARequestRestoresTheIdleLookAndNoth
     EXPECT_FALSE(button_busy());
     ASSERT_EQ(sim->wait_for_log("baidu", 1).size(), 1u);
     // Sogou, asked beside Baidu, answers while Baidu holds back.
-    ASSERT_TRUE(ui::wait_until([&] { return row_texts(0).value(5) == QStringLiteral("第5个"); }, 10, 5000));
+    ASSERT_TRUE(
+        ui::wait_until([&] { return row_texts(0).value(5) == QStringLiteral("第5个"); }, 10, 5000));
 
     // While the worker waits, the row menu is refused.
     Q_EMIT results()->customContextMenuRequested(QPoint(5, 5));

@@ -1,10 +1,10 @@
 #include "shell/ui/shell_fixture.h"
 
 #include "client/shell/feature_table.h"
-#include "support/sim_process.h"
 #include "client/ui/artwork.h"
 #include "client/ui/browser_agent.h"
 #include "client/ui/png_control.h"
+#include "support/sim_process.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -151,7 +151,8 @@ TEST_F(PageSwitchTest, SkinnedControlsCarryTheirPicturesAfterRepeatedRefreshes)
         EXPECT_EQ(ui::PngControl::current_picture(control), ui::art::image(c.normal));
         QTest::mouseMove(control, c.at);
         EXPECT_EQ(ui::PngControl::draw_state(control), ui::DrawState::Hover);
-        EXPECT_EQ(ui::PngControl::current_picture(control), ui::art::image(c.hover ? c.hover : c.normal));
+        EXPECT_EQ(ui::PngControl::current_picture(control),
+                  ui::art::image(c.hover ? c.hover : c.normal));
         QTest::mouseMove(m_window.get(), {450, 300});
         EXPECT_EQ(ui::PngControl::draw_state(control), ui::DrawState::Normal);
     }
@@ -175,9 +176,9 @@ TEST_F(PageSwitchTest, MainMenuSettingsAnswersNotImplementedAndTheRestDoNothing)
     QStringList items;
     for (QAction* action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(items, (QStringList{QStringLiteral("设置"), QStringLiteral("-"), QStringLiteral("在线帮助"),
-                                  QStringLiteral("论坛帮助"), QStringLiteral("官方网站"),
-                                  QStringLiteral("关于我们")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("设置"), QStringLiteral("-"),
+                                  QStringLiteral("在线帮助"), QStringLiteral("论坛帮助"),
+                                  QStringLiteral("官方网站"), QStringLiteral("关于我们")}));
     menu->close();
 
     for (QAction* action : menu->actions())
@@ -205,7 +206,8 @@ TEST_F(PageSwitchTest, WindowFollowsTheMouseFromAnyPointOfItsSurface)
         QPoint at;
     };
     // The background, a caption of the title strip, the page area.
-    const Case cases[] = {{"图片框_背景", {450, 590}}, {"透明标签_标题", {200, 12}}, {"主窗口选择夹", {300, 400}}};
+    const Case cases[] = {
+        {"图片框_背景", {450, 590}}, {"透明标签_标题", {200, 12}}, {"主窗口选择夹", {300, 400}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget* surface = find(c.name);

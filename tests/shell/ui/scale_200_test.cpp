@@ -104,7 +104,7 @@ TEST_F(Scale200Test, ImageButtonDrawsEveryPixelOfATwin)
     const struct {
         const char* name;
         int back_type;
-        QPoint at; // where the picture's top left lands, in layout pixels
+        QPoint at;  // where the picture's top left lands, in layout pixels
     } cases[] = {
         {"own size at the top left", 0, {0, 0}},
         {"centred in the box by its layout size", 2, {10, 7}},
@@ -198,4 +198,4 @@ TEST_F(Scale200Test, AnimationsPlayFromTheirTwins)
     }
 }
 
-} // namespace
+}  // namespace

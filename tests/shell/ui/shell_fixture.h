@@ -49,8 +49,9 @@ protected:
                       bool this_machine = true)
     {
         settings::ConfigFile config(m_run_dir.toStdString());
-        config.write("用户信息", "LLL",
-                     settings::encipher(this_machine ? settings::machine_fingerprint() : "another machine"));
+        config.write(
+            "用户信息", "LLL",
+            settings::encipher(this_machine ? settings::machine_fingerprint() : "another machine"));
         for (const auto& [section, key, value] : keys)
             config.write(section, key, value);
     }

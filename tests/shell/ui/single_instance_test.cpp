@@ -28,8 +28,8 @@ protected:
         ASSERT_TRUE(m_sim.ok()) << m_sim.error();
         const QString endpoints = m_run_dir + QStringLiteral("/endpoints.ini");
         QFile::remove(endpoints);
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(m_sim.run_dir()) + QStringLiteral("/endpoints.ini"),
-                                endpoints));
+        ASSERT_TRUE(QFile::copy(
+            QString::fromStdString(m_sim.run_dir()) + QStringLiteral("/endpoints.ini"), endpoints));
 
         start_program(process, QStringLiteral(VARNEL_CLIENT_PATH));
         ASSERT_TRUE(process.waitForStarted(10000));
@@ -62,7 +62,8 @@ TEST_F(SingleInstanceTest, SecondProgramShowsTheFirstWindowAndEndsWithZero)
     QProcess second;
     start_client(second);
     // The window answers from this event loop while the second one waits.
-    ASSERT_TRUE(ui::wait_until([&second] { return second.state() == QProcess::NotRunning; }, 20, 60000));
+    ASSERT_TRUE(
+        ui::wait_until([&second] { return second.state() == QProcess::NotRunning; }, 20, 60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(ui::wait_until([this] { return !m_window->isMinimized(); }, 10, 5000));
@@ -95,10 +96,12 @@ TEST_F(SingleInstanceTest, ClientsOfDifferentConfigFoldersDoNotMeet)
     shell::SingleInstance mine(m_config_dir);
     ASSERT_TRUE(mine.listen());
     EXPECT_TRUE(shell::SingleInstance(m_config_dir).another_is_running());
-    EXPECT_FALSE(shell::SingleInstance(m_config_dir + QStringLiteral("-other")).another_is_running());
+    EXPECT_FALSE(
+        shell::SingleInstance(m_config_dir + QStringLiteral("-other")).another_is_running());
     // A show request for another window id is not for this one.
     quint32 asked = 1;
-    QObject::connect(&mine, &shell::SingleInstance::show_requested, [&asked](quint32 id) { asked = id; });
+    QObject::connect(&mine, &shell::SingleInstance::show_requested,
+                     [&asked](quint32 id) { asked = id; });
     EXPECT_TRUE(shell::SingleInstance(m_config_dir).ask_to_show(0));
     EXPECT_TRUE(ui::wait_until([&asked] { return asked == 0; }, 10, 5000));
 }
@@ -125,7 +128,8 @@ TEST_F(SingleInstanceTest, ANameTakenInTheAbstractNamespaceDoesNotStopTheClient)
     const QByteArray folder = QDir::cleanPath(QDir(m_config_dir).absolutePath()).toUtf8();
     const QString abstract_name =
         QStringLiteral("varnel-") +
-        QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
+        QString::fromLatin1(
+            QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
     QLocalServer squatter;
     squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
     ASSERT_TRUE(squatter.listen(abstract_name));

@@ -15,8 +15,10 @@ namespace {
 using shelltest::ShellFixture;
 
 const char* const kMarks[] = {"按钮4", "按钮5", "按钮6", "按钮7", "按钮8", "按钮9"};
-const char* const kTargets[] = {"透明标签3", "透明标签4", "透明标签5", "透明标签6", "透明标签7", "透明标签8"};
-const char* const kThumbnails[] = {"图片框4", "图片框3", "图片框5", "图片框6", "图片框7", "图片框8"};
+const char* const kTargets[] = {"透明标签3", "透明标签4", "透明标签5",
+                                "透明标签6", "透明标签7", "透明标签8"};
+const char* const kThumbnails[] = {"图片框4", "图片框3", "图片框5",
+                                   "图片框6", "图片框7", "图片框8"};
 
 class SkinCenterTest : public ShellFixture {
 protected:
@@ -76,8 +78,9 @@ TEST_F(SkinCenterTest, OpensModalWithThumbnailsAndNoMark)
         SCOPED_TRACE(n);
         auto* thumbnail = in<ui::PictureBox>(center, kThumbnails[n - 1]);
         EXPECT_EQ(plain(thumbnail->picture().toImage()), plain(QImage(skin_path(n))));
-        EXPECT_EQ(in<QLabel>(center, QStringLiteral("标签%1").arg(n + 4).toUtf8().constData())->text(),
-                  QStringLiteral("官方皮肤（%1）").arg(n));
+        EXPECT_EQ(
+            in<QLabel>(center, QStringLiteral("标签%1").arg(n + 4).toUtf8().constData())->text(),
+            QStringLiteral("官方皮肤（%1）").arg(n));
         EXPECT_EQ(in(center, kMarks[n - 1])->property("PngControl_Type").toInt(), 3);
     }
     // The surface shows the main window's current background.

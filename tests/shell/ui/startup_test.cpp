@@ -1,10 +1,10 @@
 #include "shell/ui/shell_fixture.h"
 
-#include "client/ui/artwork.h"
 #include "client/shell/application.h"
 #include "client/shell/skin_center.h"
-#include "platform/platform.h"
+#include "client/ui/artwork.h"
 #include "client/ui/picture_box.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,7 +39,8 @@ TEST_F(StartupTest, StoredSkinAndItsFallBacks)
         {"stored file deleted: built-in background", true, 2, "皮肤2", true, Expect::Builtin, 0},
         {"no name: the design background", true, 0, "", true, Expect::Design, 0},
         {"unknown name: the design background", true, 0, "皮肤7", true, Expect::Design, 0},
-        {"folder missing: made again, built-in background", false, 0, "皮肤1", true, Expect::Builtin, 0},
+        {"folder missing: made again, built-in background", false, 0, "皮肤1", true,
+         Expect::Builtin, 0},
         {"config.ini of another machine: deleted, design background", true, 0, "皮肤3", false,
          Expect::Design, 0},
     };
@@ -59,8 +60,12 @@ TEST_F(StartupTest, StoredSkinAndItsFallBacks)
         const QImage shown = plain(background->picture().toImage());
         switch (c.expect) {
         case Expect::Skin: EXPECT_EQ(shown, plain(QImage(skin_path(c.skin)))); break;
-        case Expect::Builtin: EXPECT_EQ(shown, plain(ui::art::image(ui::art::builtin_background))); break;
-        case Expect::Design: EXPECT_EQ(shown, plain(ui::art::image(ui::art::design_background))); break;
+        case Expect::Builtin:
+            EXPECT_EQ(shown, plain(ui::art::image(ui::art::builtin_background)));
+            break;
+        case Expect::Design:
+            EXPECT_EQ(shown, plain(ui::art::image(ui::art::design_background)));
+            break;
         }
         // Start-up keeps the display mode and the caption as built.
         EXPECT_EQ(background->mode(), ui::PictureBox::Mode::Natural);
@@ -95,7 +100,8 @@ TEST_F(StartupTest, LayoutAfterStart)
     EXPECT_EQ(find<QLabel>("透明标签_标题")->text(), QStringLiteral("Quenta V3.0.6"));
     EXPECT_EQ(find<QLabel>("透明标签_版本")->text(), QStringLiteral("主程序版本：V3.0.6"));
     EXPECT_EQ(find<QLabel>("云状态")->text(), QStringLiteral("连接"));
-    EXPECT_EQ(find<QLabel>("连接状态")->pixmap().toImage(), ui::art::pixmap(ui::art::connected).toImage());
+    EXPECT_EQ(find<QLabel>("连接状态")->pixmap().toImage(),
+              ui::art::pixmap(ui::art::connected).toImage());
     EXPECT_EQ(find<QLabel>("电脑图")->pixmap().toImage(),
               ui::art::pixmap(ui::art::computer_warning).toImage());
     for (const char* tabs : {"主窗口选择夹", "体验选择夹"}) {
@@ -120,7 +126,9 @@ TEST_F(StartupTest, WindowIconIsTheApplicationIconAtEveryThemeSize)
         for (int size : {16, 24, 32, 48, 64, 128, 256}) {
             SCOPED_TRACE(size);
             EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
-            const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+            const auto argb = [](const QImage& image) {
+                return image.convertToFormat(QImage::Format_ARGB32);
+            };
             EXPECT_EQ(argb(icon.pixmap(QSize(size, size), 1.0).toImage()),
                       argb(QPixmap(QStringLiteral(":/art/icon/%1.png").arg(size)).toImage()));
         }
@@ -142,7 +150,8 @@ TEST_F(StartupTest, SignInFormIsRestoredFromConfig)
     };
     const Case cases[] = {
         {"remember only", "是", "否", true, true, false, true},
-        {"blanks around: remember trims, automatic does not", " 是 ", " 是", true, true, false, true},
+        {"blanks around: remember trims, automatic does not", " 是 ", " 是", true, true, false,
+         true},
         {"automatic without remember", "否", "是", false, false, true, false},
         {"both", "是", "是", true, false, true, true},
         {"neither", "", "", false, true, false, false},
@@ -159,8 +168,10 @@ TEST_F(StartupTest, SignInFormIsRestoredFromConfig)
         EXPECT_EQ(remember->isChecked(), c.remember_ticked);
         EXPECT_EQ(remember->isEnabled(), c.remember_enabled);
         EXPECT_EQ(find<QCheckBox>("选择框_自动登录")->isChecked(), c.automatic_ticked);
-        EXPECT_EQ(find<QLineEdit>("编辑框_用户名")->text(), c.filled ? QStringLiteral("青禾园林") : QString());
-        EXPECT_EQ(find<QLineEdit>("编辑框_密码")->text(), c.filled ? QStringLiteral("s3cret&=") : QString());
+        EXPECT_EQ(find<QLineEdit>("编辑框_用户名")->text(),
+                  c.filled ? QStringLiteral("青禾园林") : QString());
+        EXPECT_EQ(find<QLineEdit>("编辑框_密码")->text(),
+                  c.filled ? QStringLiteral("s3cret&=") : QString());
         EXPECT_FALSE(m_session->signed_in());
         m_window.reset();
     }
@@ -222,13 +233,15 @@ protected:
         };
         hooks.automatic_sign_in = [this](std::function<void()> done) {
             // The form is restored and the boxes set before the sign-in.
-            m_log.push_back(find<QLineEdit>("编辑框_用户名")->text().isEmpty() ? "sign-in, empty form"
-                                                                                : "sign-in");
+            m_log.push_back(find<QLineEdit>("编辑框_用户名")->text().isEmpty()
+                                ? "sign-in, empty form"
+                                : "sign-in");
             m_pending = std::move(done);
         };
         hooks.timed_sign_in = [this] { m_log.push_back("timed sign-in"); };
         hooks.reload_news = [this] { m_log.push_back("news reload"); };
-        QObject::connect(m_window.get(), &shell::MainWindow::started, [this] { m_log.push_back("started"); });
+        QObject::connect(m_window.get(), &shell::MainWindow::started,
+                         [this] { m_log.push_back("started"); });
         QObject::connect(m_window.get(), &shell::MainWindow::exit_requested,
                          [this](int code) { m_log.push_back("exit " + std::to_string(code)); });
     }
@@ -317,17 +330,23 @@ TEST(Folders, CommandLineOverridesTheDefaults)
     const Case cases[] = {
         {{QStringLiteral("varnel")}, {}, {}},
         {{QStringLiteral("varnel"), QStringLiteral("--run-dir"), QStringLiteral("/tmp/a")},
-         QStringLiteral("/tmp/a"), {}},
-        {{QStringLiteral("varnel"), QStringLiteral("--config-dir=/tmp/c"), QStringLiteral("--run-dir=/tmp/r/../a")},
-         QStringLiteral("/tmp/a"), QStringLiteral("/tmp/c")},
-        {{QStringLiteral("varnel"), QStringLiteral("--unknown"), QStringLiteral("--run-dir"), QStringLiteral("/tmp/b")},
-         QStringLiteral("/tmp/b"), {}},
+         QStringLiteral("/tmp/a"),
+         {}},
+        {{QStringLiteral("varnel"), QStringLiteral("--config-dir=/tmp/c"),
+          QStringLiteral("--run-dir=/tmp/r/../a")},
+         QStringLiteral("/tmp/a"),
+         QStringLiteral("/tmp/c")},
+        {{QStringLiteral("varnel"), QStringLiteral("--unknown"), QStringLiteral("--run-dir"),
+          QStringLiteral("/tmp/b")},
+         QStringLiteral("/tmp/b"),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         const shell::Folders folders = shell::folders_from_arguments(c.arguments);
-        EXPECT_EQ(folders.run_dir, c.run_dir.isEmpty() ? QString::fromStdString(platform::executable_dir())
-                                                       : c.run_dir);
+        EXPECT_EQ(folders.run_dir, c.run_dir.isEmpty()
+                                       ? QString::fromStdString(platform::executable_dir())
+                                       : c.run_dir);
         EXPECT_EQ(folders.config_dir, c.config_dir.isEmpty()
                                           ? QString::fromStdString(platform::user_config_dir())
                                           : c.config_dir);

@@ -29,8 +29,12 @@
 #include <memory>
 #include <string>
 
-namespace settings { class ConfigFile; }
-namespace account { class AccountSession; }
+namespace settings {
+class ConfigFile;
+}
+namespace account {
+class AccountSession;
+}
 
 namespace testsupport {
 
@@ -97,8 +101,8 @@ protected:
         run_offscreen(environment);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, {QStringLiteral("--run-dir"), m_run_dir, QStringLiteral("--config-dir"),
-                                m_config_dir});
+        process.start(program, {QStringLiteral("--run-dir"), m_run_dir,
+                                QStringLiteral("--config-dir"), m_config_dir});
     }
 
     // config.ini of the run folder as it is on disk; empty when there is none.

@@ -37,13 +37,15 @@ inline std::optional<bool> wait_for_load(QWebEngineView& view, const std::functi
 
 inline std::optional<bool> load_page(QWebEngineView& view, const QUrl& url, int limit_ms = 20000)
 {
-    return wait_for_load(view, [&] { view.load(url); }, limit_ms);
+    return wait_for_load(
+        view, [&] { view.load(url); }, limit_ms);
 }
 
 inline std::optional<bool> load_html(QWebEngineView& view, const QString& html,
                                      int limit_ms = 20000)
 {
-    return wait_for_load(view, [&] { view.setHtml(html); }, limit_ms);
+    return wait_for_load(
+        view, [&] { view.setHtml(html); }, limit_ms);
 }
 
 // Runs `script` in the page: its result, or nothing when it has not come

@@ -22,7 +22,8 @@ TEST(ArtworkPreload, PreloadedPicturesAreTheOnesReadDirectly)
         const QImage preloaded = art::image(*it);
         ASSERT_FALSE(preloaded.isNull());
         EXPECT_EQ(preloaded, ui::read_picture(QString::fromLatin1(*it)));
-        EXPECT_EQ(preloaded.devicePixelRatio(), ui::read_picture(QString::fromLatin1(*it)).devicePixelRatio());
+        EXPECT_EQ(preloaded.devicePixelRatio(),
+                  ui::read_picture(QString::fromLatin1(*it)).devicePixelRatio());
         EXPECT_EQ(art::pixmap(*it).toImage(), QPixmap::fromImage(preloaded).toImage());
     }
 }
@@ -34,7 +35,8 @@ TEST(ArtworkPreload, PicturesAskedForFromSeveralThreadsAreDecodedOnce)
     std::vector<QImage> seen(6);
     std::vector<std::thread> readers;
     for (std::size_t i = 0; i < seen.size(); ++i)
-        readers.emplace_back([&seen, i] { seen[i] = art::image(i % 2 ? art::minimise_down : art::skin); });
+        readers.emplace_back(
+            [&seen, i] { seen[i] = art::image(i % 2 ? art::minimise_down : art::skin); });
     for (auto& reader : readers)
         reader.join();
     for (std::size_t i = 0; i < seen.size(); ++i) {

@@ -45,7 +45,7 @@ TEST(ScaledPicture, TwinIsReadAboveOneOnlyWhenBothFilesAreThere)
     const struct {
         const char* name;
         bool one_there;
-        const char* twin_bytes; // null: no twin file; "": a broken one
+        const char* twin_bytes;  // null: no twin file; "": a broken one
         qreal ratio;
         Shown shown;
     } cases[] = {
@@ -106,11 +106,8 @@ TEST(ScaledPicture, PictureIsReadWhateverItsNameClaims)
         const char* name;
         const char* format;
     } cases[] = {
-        {"/png.png", "PNG"},
-        {"/upper.PNG", "PNG"},
-        {"/jpeg-named.png", "JPG"},
-        {"/bmp-named.png", "BMP"},
-        {"/png-named.jpg", "PNG"},
+        {"/png.png", "PNG"},       {"/upper.PNG", "PNG"},     {"/jpeg-named.png", "JPG"},
+        {"/bmp-named.png", "BMP"}, {"/png-named.jpg", "PNG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,4 +184,4 @@ TEST(ScaledPicture, ScaledForDisplayKeepsTheLayoutSize)
     }
 }
 
-} // namespace
+}  // namespace

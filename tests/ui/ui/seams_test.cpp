@@ -112,9 +112,9 @@ TEST_F(SeamsTest, TheSaveDialogCompletesANameWithItsDefaultSuffix)
         QMetaObject::invokeMethod(dialog, "accept");
         answered = true;
     });
-    const QString chosen = ui::save_file_name(nullptr, QStringLiteral("导出查询结果"),
-                                              dir.filePath(QStringLiteral("关键词排名.xlsx")),
-                                              QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
+    const QString chosen = ui::save_file_name(
+        nullptr, QStringLiteral("导出查询结果"), dir.filePath(QStringLiteral("关键词排名.xlsx")),
+        QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     ASSERT_TRUE(answered);
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("排名.xlsx")));
 }

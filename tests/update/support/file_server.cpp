@@ -74,8 +74,8 @@ public:
                 while (std::chrono::steady_clock::now() < due) {
                     if (m_stopping.load())
                         return false;
-                    std::this_thread::sleep_until(
-                        std::min(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+                    std::this_thread::sleep_until(std::min(due, std::chrono::steady_clock::now() +
+                                                                    std::chrono::milliseconds(50)));
                 }
             }
             if (!send_all(fd, data, n))
@@ -94,7 +94,7 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
-} // namespace
+}  // namespace
 
 std::string pseudo_random_bytes(std::size_t size, std::uint32_t seed)
 {
@@ -246,8 +246,8 @@ bool FileServer::answer(int fd, std::string& received, bool first)
     const std::string etag = changed ? m_options.etag_after_head : m_options.etag;
     std::string head;
     std::int64_t from = 0;
-    std::int64_t to = 0;       // exclusive
-    std::int64_t promised = 0; // exclusive end of what the head announces
+    std::int64_t to = 0;        // exclusive
+    std::int64_t promised = 0;  // exclusive end of what the head announces
     bool chunked = false;
     const std::string common =
         (etag.empty() ? "" : "ETag: " + etag + "\r\n") +
@@ -265,7 +265,7 @@ bool FileServer::answer(int fd, std::string& received, bool first)
             range = {{*first, std::min(*last, announced - 1)}};
     }
 
-    bool ends_by_close = false; // the body's end is the closed connection
+    bool ends_by_close = false;  // the body's end is the closed connection
     if (logged.method == "HEAD" && !m_options.head_allowed) {
         head = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n";
     } else if (logged.method != "GET" && logged.method != "HEAD") {
@@ -300,8 +300,8 @@ bool FileServer::answer(int fd, std::string& received, bool first)
         to = std::min(to, m_options.cut_once_at);
     // A reply cut short, or one whose end is the close, ends the connection
     // even when it is kept otherwise.
-    const bool keep = m_options.keep_alive && !ends_by_close &&
-                      (logged.method != "GET" || to >= promised);
+    const bool keep =
+        m_options.keep_alive && !ends_by_close && (logged.method != "GET" || to >= promised);
     head += (keep ? "" : "Connection: close\r\n") + std::string("\r\n");
     bool sent = send_all(fd, head.data(), head.size());
     if (logged.method == "GET" && sent && to > from) {
@@ -343,4 +343,4 @@ void FileServer::finish(int fd)
     --m_concurrent;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

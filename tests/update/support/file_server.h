@@ -21,19 +21,19 @@ namespace testsupport {
 struct FileServerOptions {
     bool honour_ranges = true;
     bool head_allowed = true;
-    bool send_length = true;           // false: the end of the body is the closed connection
-    bool chunked = false;              // with send_length false: chunked, ended by the last chunk
-    std::int64_t cut_at = -1;          // stop at this file offset and close
-    std::int64_t cut_once_at = -1;     // the same for the first reply that reaches it only
-    std::int64_t range_shift = 0;      // 206 replies name a range this many bytes off
-    std::int64_t extra_length = 0;     // announce this many bytes more than exist
-    std::string etag = "\"v1\"";       // empty: none
-    std::string etag_after_head;       // not empty: GETs see this ETag (the file changed)
-    int etag_after_gets = 0;           // ... once this many GETs have seen the old one
-    bool if_range_ignored = false;     // ranges are served whatever If-Range says
-    std::optional<std::string> signature; // served for "*.sig"; none: 404
-    std::int64_t bytes_per_second = 0; // per connection; 0: as fast as possible
-    bool keep_alive = false;           // more requests on a connection after a whole reply
+    bool send_length = true;        // false: the end of the body is the closed connection
+    bool chunked = false;           // with send_length false: chunked, ended by the last chunk
+    std::int64_t cut_at = -1;       // stop at this file offset and close
+    std::int64_t cut_once_at = -1;  // the same for the first reply that reaches it only
+    std::int64_t range_shift = 0;   // 206 replies name a range this many bytes off
+    std::int64_t extra_length = 0;  // announce this many bytes more than exist
+    std::string etag = "\"v1\"";    // empty: none
+    std::string etag_after_head;    // not empty: GETs see this ETag (the file changed)
+    int etag_after_gets = 0;        // ... once this many GETs have seen the old one
+    bool if_range_ignored = false;  // ranges are served whatever If-Range says
+    std::optional<std::string> signature;  // served for "*.sig"; none: 404
+    std::int64_t bytes_per_second = 0;     // per connection; 0: as fast as possible
+    bool keep_alive = false;               // more requests on a connection after a whole reply
 };
 
 struct LoggedRequest {
@@ -86,4 +86,4 @@ private:
 // Deterministic bytes that do not compress, for checksummed downloads.
 std::string pseudo_random_bytes(std::size_t size, std::uint32_t seed = 1);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -47,4 +47,4 @@ bool patch_file(const std::filesystem::path& file, const std::string& from, cons
     return found && write_file(file, data);
 }
 
-} // namespace testsupport
+}  // namespace testsupport

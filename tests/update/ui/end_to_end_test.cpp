@@ -155,15 +155,13 @@ TEST_F(EndToEndTest, UnsignedPackageIsNeitherFetchedNorInstalled)
     };
     // The updater says so and keeps its window with the link: it does not end by itself.
     std::chrono::steady_clock::time_point seen{};
-    const ProcessRun run = run_update(program(), {command_line(address)}, tmpdir(),
-                                      std::chrono::seconds(60), [&] {
-                                          if (seen == std::chrono::steady_clock::time_point{} &&
-                                              asked_for_signature())
-                                              seen = std::chrono::steady_clock::now();
-                                          return seen != std::chrono::steady_clock::time_point{} &&
-                                                 std::chrono::steady_clock::now() - seen >
-                                                     std::chrono::seconds(3);
-                                      });
+    const ProcessRun run =
+        run_update(program(), {command_line(address)}, tmpdir(), std::chrono::seconds(60), [&] {
+            if (seen == std::chrono::steady_clock::time_point{} && asked_for_signature())
+                seen = std::chrono::steady_clock::now();
+            return seen != std::chrono::steady_clock::time_point{} &&
+                   std::chrono::steady_clock::now() - seen > std::chrono::seconds(3);
+        });
     EXPECT_FALSE(run.ended);
     ASSERT_TRUE(asked_for_signature());
     for (const auto& entry : sim.log("downloads"))
@@ -196,4 +194,4 @@ TEST_F(EndToEndTest, RejectedCommandLinesExitAtOnceWithNothingLeftBehind)
     }
 }
 
-} // namespace
+}  // namespace

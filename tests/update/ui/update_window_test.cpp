@@ -238,7 +238,7 @@ TEST_F(UpdateWindowTest, CompletionInstallsThenShowsMessageOpensAndCloses)
         m_opened.clear();
         FileServer server(package());
         UpdateWindow window;
-        window.set_key_file(key_file()); // none there: unsigned, as before
+        window.set_key_file(key_file());  // none there: unsigned, as before
         ASSERT_TRUE(window.begin({command(fields(server, c.message, c.open))}, provider()));
         window.show();
         EXPECT_EQ(window.windowTitle(), QStringLiteral("自动更新"));
@@ -257,7 +257,7 @@ TEST_F(UpdateWindowTest, CompletionInstallsThenShowsMessageOpensAndCloses)
             EXPECT_EQ(m_boxes[0].text, QString::fromStdString(c.message));
             EXPECT_EQ(m_boxes[0].title, QStringLiteral("友情提醒"));
             EXPECT_EQ(m_boxes[0].owner, &window);
-            EXPECT_TRUE(m_installed_at_box); // success is told only once it is true
+            EXPECT_TRUE(m_installed_at_box);  // success is told only once it is true
         }
         if (c.open == "真") {
             // The install path is a folder: the desktop opens it.
@@ -290,7 +290,7 @@ TEST_F(UpdateWindowTest, InstalledProgramIsStartedDirectlyWhenAskedToOpen)
     EXPECT_EQ(testsupport::read_file(client() / "varnel"), "#!/bin/sh\necho new\n");
     ASSERT_EQ(m_started.size(), 1u);
     EXPECT_EQ(m_started[0], QString::fromStdString((client() / "varnel").string()));
-    EXPECT_TRUE(m_opened.empty()); // not handed to the desktop's opener, which would not run it
+    EXPECT_TRUE(m_opened.empty());  // not handed to the desktop's opener, which would not run it
 }
 
 TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
@@ -328,7 +328,7 @@ TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
         ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 30000));
         QTest::qWait(300);
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed}); // never "自动更新完成"
+        EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed});  // never "自动更新完成"
         EXPECT_EQ(m_boxes[0].title, QStringLiteral("友情提醒"));
         EXPECT_EQ(m_boxes[0].owner, &window);
         EXPECT_TRUE(m_opened.empty());
@@ -384,8 +384,8 @@ TEST_F(UpdateWindowTest, PackageWithoutTheRightSignatureIsRefusedWithTheLinkLeft
     } cases[] = {
         {"signed", update::signature_text(good), true},
         {"not signed", std::nullopt, false},
-        {"signed for other bytes", update::signature_text(*update::sign_bytes(zip + "x", keys.secret_key)),
-         false},
+        {"signed for other bytes",
+         update::signature_text(*update::sign_bytes(zip + "x", keys.secret_key)), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,7 +411,7 @@ TEST_F(UpdateWindowTest, PackageWithoutTheRightSignatureIsRefusedWithTheLinkLeft
         EXPECT_EQ(box_texts(), std::vector<QString>{kSignatureFailed});
         EXPECT_EQ(m_boxes[0].owner, &window);
         EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
-        EXPECT_FALSE(fs::exists(temp() / "Temp.zip")); // deleted at once
+        EXPECT_FALSE(fs::exists(temp() / "Temp.zip"));  // deleted at once
         EXPECT_FALSE(window.findChild<QTimer*>(QStringLiteral("时钟1"))->isActive());
         auto* link = window.findChild<QLabel*>(QStringLiteral("超级链接"));
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
@@ -426,8 +426,8 @@ TEST_F(UpdateWindowTest, WithoutAPrivateFolderItSaysSoAndKeepsTheLink)
     FileServer server(package());
     UpdateWindow window;
     window.set_key_file(key_file());
-    ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))},
-                             [] { return fs::path(); }));
+    ASSERT_TRUE(
+        window.begin({command(fields(server, "自动更新完成", "假"))}, [] { return fs::path(); }));
     window.show();
     ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 5000));
     EXPECT_EQ(box_texts(), std::vector<QString>{kNoTempFolder});
@@ -458,7 +458,7 @@ TEST_F(UpdateWindowTest, SecondUpdaterLeavesTheFirstOneAlone)
     second.set_key_file(key_file());
     EXPECT_FALSE(second.begin({command(fields(server, "不提示", "假"))}, provider()));
     EXPECT_EQ(second.run(), nullptr);
-    EXPECT_TRUE(fs::exists(temp() / "Temp.zip")); // the first one's download is untouched
+    EXPECT_TRUE(fs::exists(temp() / "Temp.zip"));  // the first one's download is untouched
     EXPECT_EQ(server.requests().size(), requests);
     EXPECT_TRUE(m_boxes.empty());
 
@@ -471,10 +471,9 @@ TEST_F(UpdateWindowTest, ClosingDuringTheDownloadClosesAtOnceLeavesNothingAndIns
 {
     const struct {
         const char* name;
-        std::int64_t rate; // bytes per second and connection
+        std::int64_t rate;  // bytes per second and connection
     } cases[] = {
-        {"slow transfer", 20 * 1000},
-        {"hung transfer", 1}, // one slice of 16 KiB, then nothing
+        {"slow transfer", 20 * 1000}, {"hung transfer", 1},  // one slice of 16 KiB, then nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,7 +490,7 @@ TEST_F(UpdateWindowTest, ClosingDuringTheDownloadClosesAtOnceLeavesNothingAndIns
         EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(fs::is_empty(temp()));
-        QTest::qWait(1500); // nothing happens afterwards either
+        QTest::qWait(1500);  // nothing happens afterwards either
         EXPECT_TRUE(fs::is_empty(temp()));
         EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
         EXPECT_TRUE(m_boxes.empty());
@@ -509,7 +508,7 @@ TEST_F(UpdateWindowTest, IncompleteDownloadKeepsTheWindowOpenWithItsLink)
     window.show();
     ASSERT_TRUE(wait_for([&] { return window.run()->state() == update::DownloadState::Incomplete; },
                          30000));
-    QTest::qWait(1500); // a few more ticks: nothing closes the window
+    QTest::qWait(1500);  // a few more ticks: nothing closes the window
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
@@ -529,4 +528,4 @@ TEST_F(UpdateWindowTest, IncompleteDownloadKeepsTheWindowOpenWithItsLink)
     EXPECT_TRUE(fs::is_empty(temp()));
 }
 
-} // namespace
+}  // namespace

@@ -1,5 +1,5 @@
-#include "client/web/ui/browser_document.h"
 #include "client/ui/seams.h"
+#include "client/web/ui/browser_document.h"
 #include "support/ui/web_view.h"
 
 #include <QFrame>

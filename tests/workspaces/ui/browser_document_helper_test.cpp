@@ -66,7 +66,8 @@ protected:
         return element.value_or(ElementInfo{});
     }
 
-    std::optional<bool> await_flag(const std::function<void(BrowserDocumentHelper::DoneCallback)>& start)
+    std::optional<bool>
+    await_flag(const std::function<void(BrowserDocumentHelper::DoneCallback)>& start)
     {
         std::optional<bool> flag;
         start([&](bool value) { flag = value; });
@@ -98,18 +99,18 @@ TEST_F(DocumentHelper, FindTextInputMatchesByIdentifierIndexAndPosition)
         const char* value;
         int count;
     } cases[] = {
-        {"2", 0, true, "password", "", 2},    // second text/password/file input
+        {"2", 0, true, "password", "", 2},  // second text/password/file input
         {"q", 0, true, "text", "a", 1},
-        {"q", 1, true, "text", "b", 3},       // the second element named q
+        {"q", 1, true, "text", "b", 3},  // the second element named q
         {"q", 2, false, "", "", -1},
         {"password", 0, true, "password", "", 2},  // by id; the hidden one never
         {"second q", 0, true, "text", "b", 3},     // by title
         {"f", 0, true, "file", "", 4},
         {"4", 0, true, "file", "", 4},
-        {"c", 0, false, "", "", -1},               // a check box is not a text input
+        {"c", 0, false, "", "", -1},  // a check box is not a text input
         {"9", 0, false, "", "", -1},
         {"", 0, false, "", "", -1},
-        {"Q", 0, false, "", "", -1},               // identifiers are case-sensitive
+        {"Q", 0, false, "", "", -1},  // identifiers are case-sensitive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.identifier << " #" << c.index);
@@ -135,7 +136,8 @@ TEST_F(DocumentHelper, ButtonsAndImagesFollowTheInputsWhenTheTypesAskForThem)
 {
     load("/form.html");
     ElementInfo button = await([&](auto done) {
-        m_helper.find_input_by_types(QStringLiteral("button|submit|reset"), QStringLiteral("b1"), 0, done);
+        m_helper.find_input_by_types(QStringLiteral("button|submit|reset"), QStringLiteral("b1"), 0,
+                                     done);
     });
     EXPECT_EQ(button.tag, QStringLiteral("button"));
     EXPECT_EQ(button.count, 1);
@@ -152,14 +154,13 @@ TEST_F(DocumentHelper, ButtonsAndImagesFollowTheInputsWhenTheTypesAskForThem)
         {"查看数据", "input", 1},  // image input by title
         {"ok.png", "input", 1},    // by src
         {"go", "img", 2},          // an img element whose src contains it
-        {"gopic", "img", 2},
-        {"2", "img", 2},
-        {"nothing", "", -1},
+        {"gopic", "img", 2},      {"2", "img", 2}, {"nothing", "", -1},
     };
     for (const auto& c : images) {
         SCOPED_TRACE(c.identifier);
         const ElementInfo element = await([&](auto done) {
-            m_helper.find_image_element(QStringLiteral("image"), QString::fromUtf8(c.identifier), 0, done);
+            m_helper.find_image_element(QStringLiteral("image"), QString::fromUtf8(c.identifier), 0,
+                                        done);
         });
         EXPECT_EQ(element.tag, QString::fromUtf8(c.tag));
         EXPECT_EQ(element.count, c.count);
@@ -170,7 +171,8 @@ TEST_F(DocumentHelper, SetValueFillsTheChosenInputOnly)
 {
     load("/form.html");
     EXPECT_EQ(await_flag([&](auto done) {
-                  m_helper.set_text_input_value(QStringLiteral("password"), QStringLiteral("s3cret"), 0, done);
+                  m_helper.set_text_input_value(QStringLiteral("password"),
+                                                QStringLiteral("s3cret"), 0, done);
               }),
               true);
     EXPECT_EQ(find_text(QStringLiteral("2"), 0).value, QStringLiteral("s3cret"));
@@ -178,11 +180,13 @@ TEST_F(DocumentHelper, SetValueFillsTheChosenInputOnly)
 
     // A file input refuses a script-given path; a missing input is no success.
     EXPECT_EQ(await_flag([&](auto done) {
-                  m_helper.set_text_input_value(QStringLiteral("f"), QStringLiteral("/etc/passwd"), 0, done);
+                  m_helper.set_text_input_value(QStringLiteral("f"), QStringLiteral("/etc/passwd"),
+                                                0, done);
               }),
               false);
     EXPECT_EQ(await_flag([&](auto done) {
-                  m_helper.set_text_input_value(QStringLiteral("missing"), QStringLiteral("x"), 0, done);
+                  m_helper.set_text_input_value(QStringLiteral("missing"), QStringLiteral("x"), 0,
+                                                done);
               }),
               false);
 }
@@ -190,10 +194,13 @@ TEST_F(DocumentHelper, SetValueFillsTheChosenInputOnly)
 TEST_F(DocumentHelper, ClickImageClicksAnImgWhoseSrcContainsTheIdentifier)
 {
     load("/form.html");
-    EXPECT_EQ(await_flag([&](auto done) { m_helper.click_image(QStringLiteral("go"), 0, done); }), true);
-    EXPECT_TRUE(ui::wait_until([&] { return m_view->title() == QStringLiteral("clicked go"); }, 10, 10000));
-    EXPECT_EQ(await_flag([&](auto done) { m_helper.click_image(QStringLiteral("absent"), 0, done); }),
-              false);
+    EXPECT_EQ(await_flag([&](auto done) { m_helper.click_image(QStringLiteral("go"), 0, done); }),
+              true);
+    EXPECT_TRUE(
+        ui::wait_until([&] { return m_view->title() == QStringLiteral("clicked go"); }, 10, 10000));
+    EXPECT_EQ(
+        await_flag([&](auto done) { m_helper.click_image(QStringLiteral("absent"), 0, done); }),
+        false);
 }
 
 TEST_F(DocumentHelper, AttachNeedsABrowserAndAnUnattachedHelperFindsNothing)

@@ -36,7 +36,10 @@ protected:
     }
     static void TearDownTestSuite() { s_site.reset(); }
 
-    static QUrl url(const char* path) { return QUrl(QString::fromStdString(s_site->base() + path)); }
+    static QUrl url(const char* path)
+    {
+        return QUrl(QString::fromStdString(s_site->base() + path));
+    }
 
     // Loads `path` into `view` and waits for it to complete.
     static bool load(QWebEngineView* view, const char* path)
@@ -102,7 +105,8 @@ TEST_F(HostedBrowser, RightClickOpensNoMenuWhileAnHtmlViewerKeepsItsOwn)
     ASSERT_TRUE(ui::wait_until([] { return !menu_visible(); }, 10, 5000));
 
     // The hosted browser is asked for a menu too, and shows none.
-    ASSERT_TRUE(right_click_until(hosted, [&] { return hosted->lastContextMenuRequest() != nullptr; }));
+    ASSERT_TRUE(
+        right_click_until(hosted, [&] { return hosted->lastContextMenuRequest() != nullptr; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(menu_visible());
     EXPECT_EQ(hosted->objectName(), QStringLiteral("互联网浏览器_订单查询"));

@@ -15,7 +15,10 @@ using workspacetest::SignedInWindow;
 
 class HostedPages : public SignedInWindow {
 protected:
-    std::string content_path(int tab) { return path_of(workspaces::content_tab_url(record().site_url, tab)); }
+    std::string content_path(int tab)
+    {
+        return path_of(workspaces::content_tab_url(record().site_url, tab));
+    }
     std::string agent_of_last(const std::string& target)
     {
         const auto seen = requests("customer_site", target);
@@ -74,7 +77,8 @@ TEST_F(HostedPages, TabChangeLoadsItsPageWithTheTabsDisabledMeanwhile)
     EXPECT_FALSE(control("透明标签_载入中")->isVisible());
     EXPECT_FALSE(control("图片框9")->isVisible());
     EXPECT_TRUE(control("互联网浏览器_内容管理")->isVisible());
-    EXPECT_EQ(requests("customer_site", "/index.php?g=Admin&m=Guestbook&a=index&menuid=55").size(), 1u);
+    EXPECT_EQ(requests("customer_site", "/index.php?g=Admin&m=Guestbook&a=index&menuid=55").size(),
+              1u);
     EXPECT_TRUE(requests("customer_site", content_path(3)).empty());
 }
 
@@ -82,7 +86,8 @@ TEST_F(HostedPages, RegionalMarketingAppendsAuthWithNothingBeforeThePath)
 {
     ASSERT_TRUE(open("按钮_分站营销"));
     EXPECT_EQ(pages()->currentIndex(), 7);
-    const std::string target = "/index.php?g=Admin&m=Extarea&a=index&menuid=87&auth=" + record().auth;
+    const std::string target =
+        "/index.php?g=Admin&m=Extarea&a=index&menuid=87&auth=" + record().auth;
     ASSERT_TRUE(eventually_requested("customer_site", target));
     EXPECT_EQ(control("互联网浏览器_分站营销")->geometry(), QRect(-1, 0, 902, 466));
     for (const auto& entry : sim->log("customer_site"))

@@ -20,8 +20,9 @@ QImage quarters(bool with_transparent_corner = false)
     QImage image(24, 16, QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, x < 12 ? (y < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
-                                        : (y < 8 ? qRgb(0, 160, 0) : qRgb(255, 255, 255)));
+            image.setPixel(x, y,
+                           x < 12 ? (y < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
+                                  : (y < 8 ? qRgb(0, 160, 0) : qRgb(255, 255, 255)));
     if (with_transparent_corner)
         image.setPixel(0, 0, qRgba(0, 0, 0, 0));
     return image;
@@ -55,7 +56,8 @@ Decoded decode(const std::string& bytes)
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
@@ -65,7 +67,10 @@ TEST(ImageToFormat, EachCodeUsesItsOwnEncoder)
         int code;
         const char* format;
         int tolerance;  // JPEG is lossy
-    } cases[] = {{kBmp, "bmp", 0}, {kJpeg, "jpeg", 24}, {kGif, "gif", 0}, {kTiff, "tiff", 0},
+    } cases[] = {{kBmp, "bmp", 0},
+                 {kJpeg, "jpeg", 24},
+                 {kGif, "gif", 0},
+                 {kTiff, "tiff", 0},
                  {kPng, "png", 0}};
     const QImage source = quarters();
     const std::string input = png_of(source);
@@ -122,7 +127,8 @@ TEST(ImageToFormat, WritesTheFileOnlyWhenANameIsGiven)
     EXPECT_FALSE(QFile::exists(QStringLiteral("   ")));
 
     std::string unwritable = "kept";
-    EXPECT_FALSE(image_to_format(input, kPng, (dir.path() / "missing" / "x.png").string(), unwritable));
+    EXPECT_FALSE(
+        image_to_format(input, kPng, (dir.path() / "missing" / "x.png").string(), unwritable));
     EXPECT_EQ(unwritable, "kept");
 }
 

@@ -3,10 +3,10 @@
 #include "support/ui/web_view.h"
 
 #include <QCheckBox>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <atomic>
 #include <optional>
@@ -47,7 +47,8 @@ TEST_F(PublishingPage, OpensWithThePlatformListInReplyOrder)
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(list()->topLevelItem(row)->text(1), QString::fromUtf8(names[row]));
     EXPECT_EQ(list()->topLevelItem(0)->text(2), QStringLiteral("http://tieba.baidu.com/"));
-    for (const char* shown : {"超级列表框1", "按钮_发布", "按钮_刷新", "透明标签_完成提示", "透明标签_发布结果"})
+    for (const char* shown :
+         {"超级列表框1", "按钮_发布", "按钮_刷新", "透明标签_完成提示", "透明标签_发布结果"})
         EXPECT_TRUE(control(shown)->isVisible()) << shown;
     for (const char* hidden : {"透明标签_载入提示", "图片框8"})
         EXPECT_FALSE(control(hidden)->isVisible()) << hidden;
@@ -82,11 +83,13 @@ TEST_F(PublishingPage, PublishesTheTickedRowsOneAfterAnother)
     EXPECT_EQ(publish()->text(), QStringLiteral("取消发布"));
     EXPECT_EQ(caption("透明标签_完成提示"), QStringLiteral("正在发布"));
 
-    ASSERT_TRUE(ui::wait_until([&] { return result_of(1) == QStringLiteral("发布成功"); }, 20, 20000));
+    ASSERT_TRUE(
+        ui::wait_until([&] { return result_of(1) == QStringLiteral("发布成功"); }, 20, 20000));
     EXPECT_EQ(caption("透明标签_发布结果"), QStringLiteral("本次共发布了1个平台"));
     EXPECT_TRUE(result_of(3).isEmpty());
 
-    ASSERT_TRUE(ui::wait_until([&] { return publish()->text() == QStringLiteral("发布"); }, 20, 20000));
+    ASSERT_TRUE(
+        ui::wait_until([&] { return publish()->text() == QStringLiteral("发布"); }, 20, 20000));
     EXPECT_EQ(caption("透明标签_发布结果"), QStringLiteral("本次共发布了2个平台"));
     EXPECT_EQ(caption("透明标签_完成提示"), QStringLiteral("发布完成"));
     for (int row : {0, 2, 4})
@@ -101,7 +104,8 @@ TEST_F(PublishingPage, NoTickedRowAsksToChooseAfterTestingEveryRow)
     ASSERT_TRUE(open("按钮_信息发布"));
     sim->clear_log();
     publish()->click();
-    ASSERT_TRUE(ui::wait_until([&] { return publish()->text() == QStringLiteral("发布"); }, 20, 20000));
+    ASSERT_TRUE(
+        ui::wait_until([&] { return publish()->text() == QStringLiteral("发布"); }, 20, 20000));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, QStringLiteral("请先选择要发布的平台"));
     EXPECT_EQ(connectivity_tests(), 5u);
@@ -126,7 +130,8 @@ TEST_F(PublishingPage, CancelDuringAPauseStopsAtOnce)
     m_long_pause = false;
     list()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     publish()->click();
-    ASSERT_TRUE(ui::wait_until([&] { return publish()->text() == QStringLiteral("发布"); }, 20, 20000));
+    ASSERT_TRUE(
+        ui::wait_until([&] { return publish()->text() == QStringLiteral("发布"); }, 20, 20000));
     EXPECT_TRUE(result_of(0).isEmpty());
     EXPECT_EQ(caption("透明标签_发布结果"), QStringLiteral("本次共发布了0个平台"));
     EXPECT_EQ(connectivity_tests(), 5u);

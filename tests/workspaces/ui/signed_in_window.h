@@ -23,9 +23,9 @@
 
 namespace workspacetest {
 
-inline const char* const kFeatureButtons[] = {
-    "按钮_网站体检", "按钮_内容管理", "按钮_移动互联", "按钮_查询统计", "按钮_订单查询",
-    "按钮_全网营销", "按钮_信息发布", "按钮_分站营销", "按钮_微信"};
+inline const char* const kFeatureButtons[] = {"按钮_网站体检", "按钮_内容管理", "按钮_移动互联",
+                                              "按钮_查询统计", "按钮_订单查询", "按钮_全网营销",
+                                              "按钮_信息发布", "按钮_分站营销", "按钮_微信"};
 
 class SignedInWindow : public testsupport::SimSuite {
 protected:
@@ -35,8 +35,8 @@ protected:
         if (HasFatalFailure())
             return;
         ui::set_random_handler([](int low, int) { return low; });
-        m_app = std::make_unique<shell::Application>(
-            shell::Folders{QString::fromStdString(sim->run_dir()), QString::fromStdString(m_config.str())});
+        m_app = std::make_unique<shell::Application>(shell::Folders{
+            QString::fromStdString(sim->run_dir()), QString::fromStdString(m_config.str())});
         account::AccountSession& session = *m_app->context().session;
         const account::SignInResult signed_in = session.sign_in_request("qinghe", "garden2024");
         ASSERT_TRUE(signed_in.ok) << signed_in.error;

@@ -1,6 +1,6 @@
-#include "workspaces/ui/signed_in_window.h"
-#include "support/local_server.h"
 #include "client/workspaces/ui/statistics_page.h"
+#include "support/local_server.h"
+#include "workspaces/ui/signed_in_window.h"
 
 #include "client/workspaces/ui/browser_document_helper.h"
 #include "client/workspaces/workspace_addresses.h"
@@ -50,7 +50,8 @@ TEST_F(StatisticsPage, FillsThePasswordAndPressesViewData)
     EXPECT_EQ(shown[0].header("User-Agent"), workspaces::kStatisticsUserAgent);
     const auto posted = stat_requests("POST");
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_NE(posted[0].body.find("password=" + record().stat_key), std::string::npos) << posted[0].body;
+    EXPECT_NE(posted[0].body.find("password=" + record().stat_key), std::string::npos)
+        << posted[0].body;
     EXPECT_TRUE(control("互联网浏览器1")->isVisible());
     EXPECT_FALSE(control("透明标签_载入中1")->isVisible());
     EXPECT_FALSE(control("图片框7")->isVisible());
@@ -71,7 +72,8 @@ TEST_F(StatisticsPage, PasswordInputKnownByItsIdOnlyIsFilled)
     ASSERT_TRUE(open_statistics("id_only"));
     const auto posted = stat_requests("POST");
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_NE(posted[0].body.find("view_pwd=" + record().stat_key), std::string::npos) << posted[0].body;
+    EXPECT_NE(posted[0].body.find("view_pwd=" + record().stat_key), std::string::npos)
+        << posted[0].body;
 }
 
 TEST_F(StatisticsPage, PageWithAVerificationNumberIsFilledButNotSubmitted)
@@ -83,7 +85,8 @@ TEST_F(StatisticsPage, PageWithAVerificationNumberIsFilledButNotSubmitted)
     workspaces::BrowserDocumentHelper helper;
     ASSERT_TRUE(helper.attach(control("互联网浏览器1")));
     std::optional<workspaces::ElementInfo> password;
-    helper.find_text_input(QStringLiteral("password"), 0, [&](const auto& element) { password = element; });
+    helper.find_text_input(QStringLiteral("password"), 0,
+                           [&](const auto& element) { password = element; });
     ASSERT_TRUE(ui::wait_until([&] { return password.has_value(); }, 10, 10000));
     EXPECT_EQ(password->value, QString::fromStdString(record().stat_key));
 }
