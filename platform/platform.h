@@ -52,6 +52,32 @@ std::vector<ProcessInfo> running_processes();
 // signalled.
 bool terminate_process_named(const std::string& name);
 
+// $XDG_STATE_HOME/varnel, default ~/.local/state/varnel (not created here).
+std::string user_state_dir();
+
+// A folder only this user may use, or why there is none. Never a stand-in
+// elsewhere: a caller without its folder fails, so that another local user
+// who made the name first cannot turn a lock or a journal off.
+struct PrivateDir {
+    std::string path;   // set when the folder is usable
+    std::string error;  // otherwise what is wrong with it
+    explicit operator bool() const { return !path.empty(); }
+};
+
+// Makes `path` (and any missing parent, 0700) and checks it with lstat: a
+// real folder, not a link, owned by this user; group and other access are
+// taken away. Refuses a relative path.
+PrivateDir ensure_private_dir(const std::string& path);
+
+// user_state_dir(), or a `sub` folder inside it, made private: the
+// updater's lock, journal and state, the logs.
+PrivateDir private_state_dir(const std::string& sub = {});
+
+// For sockets: $XDG_RUNTIME_DIR/varnel when the login manager set
+// $XDG_RUNTIME_DIR up (absolute, ours, closed to others), else
+// private_state_dir("run").
+PrivateDir private_runtime_dir();
+
 // A private folder (mode 0700) for this user under $TMPDIR or /tmp,
 // created when missing ("varnel-<uid>"); when that name is taken by
 // something that is not our own real folder, a fresh unique folder instead.
@@ -63,7 +89,8 @@ std::string private_temp_dir();
 // lingers as a zombie. False when it could not be started.
 bool start_detached(const std::string& program, const std::vector<std::string>& args);
 
-// Directory of the running executable, no trailing "/".
+// Directory of the running executable, no trailing "/"; empty when it
+// cannot be told (never the current folder in its place).
 std::string executable_dir();
 
 // Hands a URL or a path to the desktop's opener (xdg-open), detached.

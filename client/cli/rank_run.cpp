@@ -143,6 +143,10 @@ int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token
         options.run_dir.empty() ? platform::executable_dir() : options.run_dir;
     const std::string config_dir =
         options.config_dir.empty() ? platform::user_config_dir() : options.config_dir;
+    if (run_dir.empty()) {
+        err << kName << "cannot tell the folder this program lies in; give --run-dir\n";
+        return 2;
+    }
 
     const Credentials credentials =
         options.user.empty() ? remembered_credentials(run_dir)

@@ -30,6 +30,8 @@ Folders folders_from_arguments(const QStringList& arguments)
     Folders folders;
     folders.run_dir = parser.isSet(run_dir) ? QDir(parser.value(run_dir)).absolutePath()
                                             : QString::fromStdString(platform::executable_dir());
+    if (folders.run_dir.isEmpty())  // /proc unreadable: Qt's own answer, from argv[0]
+        folders.run_dir = QCoreApplication::applicationDirPath();
     folders.config_dir = parser.isSet(config_dir)
                              ? QDir(parser.value(config_dir)).absolutePath()
                              : QString::fromStdString(platform::user_config_dir());
