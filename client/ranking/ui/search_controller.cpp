@@ -9,6 +9,7 @@
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
 #include "client/ui/button_face.h"
+#include "client/ui/plain_text.h"
 #include "client/ui/seams.h"
 
 #include <QCheckBox>
@@ -208,13 +209,9 @@ void SearchController::set_cell(int row, int column, const QString& text)
     item->setText(column, text);
     if (!m_history)
         return;
-    const std::pair<int, Engine> engines[] = {
-        {kColumnBaidu, Engine::Baidu}, {kColumn360, Engine::So360}, {kColumnSogou, Engine::Sogou}};
-    for (const auto& [engine_column, engine] : engines) {
-        if (engine_column == column)
-            item->setToolTip(column, m_history->cell_tooltip(item->text(kColumnKeyword), engine,
-                                                             text, m_started_ms));
-    }
+    if (const std::optional<Engine> engine = engine_of_column(column))
+        item->setToolTip(column, ui::plain_tool_tip(m_history->cell_tooltip(
+                                     item->text(kColumnKeyword), *engine, text, m_started_ms)));
 }
 
 void SearchController::finished()
