@@ -263,10 +263,12 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
         EXPECT_EQ(again->keyword_history("qinghe", "http://www.qinghe.cn", "k").size(), 1u);
         again.reset();
         // A log left beside the old file never reaches the fresh one: the
-        // folder holds the fresh file and what was moved aside, nothing else.
+        // folder holds the fresh file, its lock and what was moved aside,
+        // nothing else.
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "history.sqlite" || name.rfind(moved.filename().string(), 0) == 0)
+            EXPECT_TRUE(name == "history.sqlite" || name == "history.sqlite.lock" ||
+                        name.rfind(moved.filename().string(), 0) == 0)
                 << name;
         }
     }
