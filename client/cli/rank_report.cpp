@@ -3,6 +3,7 @@
 #include "client/ranking/history/check.h"
 #include "client/ranking/rank_reading.h"
 #include "client/ranking/rank_text.h"
+#include "client/web/charset_utf8.h"
 
 #include <algorithm>
 
@@ -63,8 +64,21 @@ std::string json_quote(std::string_view utf8)
 {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80) {
+            // JSON is UTF-8: a byte that is not part of a character of it is
+            // written as the replacement character, never passed on.
+            const std::size_t length = web::utf8_sequence_length(utf8.substr(i));
+            if (length == 0) {
+                out += "\\ufffd";
+                ++i;
+            } else {
+                out.append(utf8.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -77,22 +91,23 @@ std::string json_quote(std::string_view utf8)
                 out += hex[c >> 4];
                 out += hex[c & 0xF];
             } else {
-                out += ch;
+                out += static_cast<char>(c);
             }
         }
+        ++i;
     }
     return out + "\"";
 }
 
-int report_exit_code(const RankReport& report)
+ExitCode report_exit_code(const RankReport& report)
 {
     if (report.interrupted)
-        return 3;
+        return ExitCode::Stopped;
     for (const KeywordResult& row : report.rows)
         for (const auto& [engine, result] : row.lookups)
             if (result.rank == ranking::kQueryFailed)
-                return 1;
-    return 0;
+                return ExitCode::Incomplete;
+    return ExitCode::Done;
 }
 
 std::string report_table(const RankReport& report)
