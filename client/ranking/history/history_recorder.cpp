@@ -103,20 +103,16 @@ bool HistoryRecorder::store(const std::vector<Check>& checks, std::string* error
         // Opened again at each keyword while it fails: a folder made
         // writable meanwhile takes the rest of the job.
         OpenedStore opened = HistoryStore::open(m_path, m_clock);
-        if (!opened.notice.empty()) {
-            m_moved_aside = true;
-            report(opened.notice);
-        }
+        if (!opened.notice.empty())
+            moved(opened.notice, opened.moved_to);
         m_store = std::move(opened.store);
         *error = opened.error;
     }
     if (!m_store)
         return false;
     const bool added = m_store->add(checks, error);
-    if (const std::string notice = m_store->take_notice(); !notice.empty()) {
-        m_moved_aside = true;
-        report(notice);
-    }
+    if (const std::string notice = m_store->take_notice(); !notice.empty())
+        moved(notice, m_store->moved_to());
     if (!added)
         return false;
     m_written += static_cast<int>(checks.size());
@@ -137,6 +133,15 @@ void HistoryRecorder::write(std::vector<Check> checks)
         m_reported_failure = true;
         report("排名历史未能保存：" + error);
     }
+}
+
+void HistoryRecorder::moved(const std::string& notice, const std::string& moved_to)
+{
+    m_moved_aside = true;
+    if (m_tell_moved)
+        m_tell_moved(notice, moved_to);
+    else
+        report(notice);
 }
 
 void HistoryRecorder::report(const std::string& text)

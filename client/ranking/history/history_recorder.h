@@ -35,6 +35,11 @@ public:
                     Clock clock = utc_now_ms);
     ~HistoryRecorder() override;
 
+    // Takes the notice of a damaged file moved aside, with its new name,
+    // instead of `report`. Set before the job starts.
+    using MovedReport = std::function<void(const std::string& notice, const std::string& moved_to)>;
+    void on_moved_aside(MovedReport tell) { m_tell_moved = std::move(tell); }
+
     void record(const ranking::Lookup& lookup) override;
     void keyword_done(const std::string& keyword) override;
     // Writes whatever is still waiting (a job that ended in the middle).
@@ -53,12 +58,14 @@ private:
     bool store(const std::vector<Check>& checks, std::string* error);
     void write(std::vector<Check> checks);
     void report(const std::string& text);
+    void moved(const std::string& notice, const std::string& moved_to);
 
     const std::string m_path;
     const std::string m_user;
     const std::string m_site;
     const Report m_report;
     const Clock m_clock;
+    MovedReport m_tell_moved;
 
     mutable std::mutex m_pending_mutex;
     std::map<std::string, std::vector<Check>> m_pending;  // keyword -> its look-ups

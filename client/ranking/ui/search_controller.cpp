@@ -109,6 +109,9 @@ void SearchController::start(bool from_picture_button)
                  recorder](std::stop_token stop) {
         try {
             rank_search(*selection, site_url, *engine, *sink, stop, recorder.get());
+            // Keywords whose writing failed get their second try.
+            if (recorder)
+                recorder->finish();
         } catch (...) {
             // A job that failed half-way still gives the page its idle look
             // back; the rows it wrote stay.
