@@ -74,8 +74,9 @@ TEST(PasswordFile, AFileOthersMayReadIsWarnedAboutAndUsed)
         EXPECT_EQ(credentials.password, "demo2024");
         EXPECT_EQ(credentials.error, "");
         ASSERT_EQ(credentials.warnings.size(), c.warned ? 1u : 0u);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_NE(credentials.warnings[0].find(file.string()), std::string::npos);
+        }
     }
 }
 

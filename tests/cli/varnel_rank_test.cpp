@@ -653,8 +653,12 @@ TEST_F(VarnelRankTest, AServiceThatCannotBeReachedGivesStatusFour)
         SCOPED_TRACE(c.name);
         sim->reset_scenarios();
         std::string changed = endpoints;
-        if (c.closed_port)
-            changed += "account_server=" + testsupport::closed_loopback_host() + "\n";
+        if (c.closed_port) {
+            const std::size_t key = changed.find("account_server=");
+            ASSERT_NE(key, std::string::npos) << changed;
+            changed.replace(key, changed.find('\n', key) - key,
+                            "account_server=" + testsupport::closed_loopback_host());
+        }
         ASSERT_TRUE(testsupport::write_file(run_dir() / "endpoints.ini", changed));
         if (c.scenario)
             ASSERT_TRUE(sim->set_scenario(c.scenario, "account_server", {{"count", "9"}}));
@@ -740,6 +744,23 @@ TEST_F(VarnelRankTest, NotesOnATerminalClearTheProgressLineFirst)
         EXPECT_TRUE(line_start || cleared) << terminal.substr(at >= 40 ? at - 40 : 0, 80);
     }
     EXPECT_GE(notes, 1u) << terminal;
+}
+
+// A keyword longer than a workbook cell holds: the workbook is still
+// written, the cell cut with "…", and stderr says how many cells were cut.
+TEST_F(VarnelRankTest, TheWorkbookCutsCellsLongerThanExcelHoldsAndSaysSo)
+{
+    const fs::path workbook = work.path() / "long.xlsx";
+    const std::string keyword(33000, 'k');
+    RankProcess rank(
+        args({"--keyword", keyword, "--engines", "sogou", "--xlsx", workbook.string()}),
+        work.path());
+    rank.wait();
+    EXPECT_NE(rank.err().find("1 cell(s) longer than Excel's 32767 characters were cut short"),
+              std::string::npos)
+        << rank.err();
+    const testsupport::Sheet sheet = testsupport::Sheet::read(workbook.string());
+    EXPECT_TRUE(sheet.cells.at("A3").text == std::string(32766, 'k') + "…");
 }
 
 }  // namespace
