@@ -660,8 +660,9 @@ TEST_F(VarnelRankTest, AServiceThatCannotBeReachedGivesStatusFour)
                             "account_server=" + testsupport::closed_loopback_host());
         }
         ASSERT_TRUE(testsupport::write_file(run_dir() / "endpoints.ini", changed));
-        if (c.scenario)
+        if (c.scenario) {
             ASSERT_TRUE(sim->set_scenario(c.scenario, "account_server", {{"count", "9"}}));
+        }
         RankProcess rank(args({"--keyword", "园林绿化"}), work.path());
         EXPECT_EQ(rank.wait(), c.code) << rank.err();
         EXPECT_NE(rank.err().find("登录失败"), std::string::npos) << rank.err();
