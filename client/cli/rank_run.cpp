@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace cli {
 
@@ -152,10 +153,6 @@ std::vector<std::string> chosen_keywords(const Options& options,
     return keywords;
 }
 
-}  // namespace
-
-namespace {
-
 struct Folders {
     std::string run_dir;
     std::string config_dir;
@@ -238,6 +235,32 @@ ExitCode give_out(const Options& options, const RankReport& report, std::ostream
     return code;
 }
 
+// Who to sign in as; nothing, after saying why, when that cannot be known.
+std::optional<Credentials> credentials_for(const Options& options, const Folders& folders,
+                                           Notes& notes)
+{
+    const Credentials credentials =
+        options.user.empty() ? remembered_credentials(folders.run_dir)
+                             : credentials_from_file(options.user, options.password_file);
+    for (const std::string& warning : credentials.warnings)
+        notes.say(warning);
+    if (!credentials.error.empty()) {
+        notes.say(credentials.error);
+        return std::nullopt;
+    }
+    return credentials;
+}
+
+RankReport empty_report(const Options& options, const account::AccountRecord& record)
+{
+    RankReport report;
+    report.user = web::trim(record.username);
+    report.site = record.site_url;
+    report.started_ms = history::utc_now_ms();
+    report.engines = options.engines;
+    return report;
+}
+
 // The worse of two outcomes of one run: stopped over incomplete over done.
 ExitCode worse(ExitCode a, ExitCode b)
 {
@@ -261,18 +284,12 @@ ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_toke
         notes.say("cannot tell the folder this program lies in; give --run-dir");
         return ExitCode::Refused;
     }
-    const Credentials credentials =
-        options.user.empty() ? remembered_credentials(folders.run_dir)
-                             : credentials_from_file(options.user, options.password_file);
-    for (const std::string& warning : credentials.warnings)
-        notes.say(warning);
-    if (!credentials.error.empty()) {
-        notes.say(credentials.error);
+    const std::optional<Credentials> credentials = credentials_for(options, folders, notes);
+    if (!credentials)
         return ExitCode::Refused;
-    }
 
     account::AccountSession session(web::load_endpoints(folders.run_dir));
-    if (const ExitCode signed_in = sign_in(credentials, session, notes, stop);
+    if (const ExitCode signed_in = sign_in(*credentials, session, notes, stop);
         signed_in != ExitCode::Done) {
         if (signed_in == ExitCode::Stopped)
             notes.say("stopped before the look-ups began");
@@ -285,11 +302,7 @@ ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_toke
         return ExitCode::Refused;
     }
 
-    RankReport report;
-    report.user = web::trim(record.username);
-    report.site = record.site_url;
-    report.started_ms = history::utc_now_ms();
-    report.engines = options.engines;
+    RankReport report = empty_report(options, record);
     history::HistoryRecorder history(history::history_file(folders.config_dir), report.user,
                                      report.site,
                                      [&notes](const std::string& text) { notes.say(text); });
