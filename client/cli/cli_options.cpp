@@ -131,7 +131,8 @@ client's 排名走势 shows.
                       account's keywords
   --engines LIST      baidu,360,sogou (default: all three)
   --json              print the results as JSON instead of a table
-  --xlsx FILE         also write the results workbook the client exports
+  --xlsx FILE         also write the results workbook the client exports (a
+                      text longer than a cell holds is cut, ending in …)
   --run-dir DIR       the client's folder (config.ini, endpoints.ini);
                       default: this program's folder
   --config-dir DIR    the per-user folder (history.sqlite);
