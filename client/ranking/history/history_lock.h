@@ -12,8 +12,10 @@
 
 namespace history {
 
-// How long a program waits for another to finish opening or moving.
+// How long a program waits for another to finish opening or moving; and,
+// when it only closes its connection, at most.
 inline constexpr int kLockWaitMs = 15000;
+inline constexpr int kCloseWaitMs = 2000;
 
 class HistoryLock {
 public:

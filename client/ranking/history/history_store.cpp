@@ -197,7 +197,9 @@ void HistoryStore::close()
 {
     if (!m_db || !m_db->is_open())
         return;
-    const HistoryLock lock(m_path);
+    // Closing need not wait long: without the lock the files are left as
+    // they are, which is always safe.
+    const HistoryLock lock(m_path, kCloseWaitMs);
     if (!lock.busy() && identity_of(m_path) == m_identity)
         m_db->close();
     else
