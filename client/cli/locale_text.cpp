@@ -38,12 +38,15 @@ bool utf8_or_plain(std::string_view charset)
 
 std::string locale_charset()
 {
-    // The environment's LC_CTYPE, read without changing the program's.
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (!locale)
+    // The environment's LC_CTYPE is taken for a moment and the program's
+    // put back. (newlocale would spare that, but glibc loses memory in it
+    // whenever LOCPATH is set.)
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = current ? current : "C";
+    if (!std::setlocale(LC_CTYPE, ""))
         return "ANSI_X3.4-1968";
-    std::string name = ::nl_langinfo_l(CODESET, locale);
-    ::freelocale(locale);
+    std::string name = ::nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, previous.c_str());
     return name;
 }
 

@@ -10,6 +10,7 @@
 namespace cli {
 
 // The charset of LC_CTYPE as the environment sets it ("UTF-8", "GBK", ...).
+// It sets the locale for a moment: call it before other threads start.
 std::string locale_charset();
 
 // `bytes` in `charset` as UTF-8; nothing when they are not text of that

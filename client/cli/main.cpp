@@ -14,11 +14,12 @@ int main(int argc, char** argv)
 {
     // Output that cannot be written is an error to report, not a reason to die.
     std::signal(SIGPIPE, SIG_IGN);
+    const std::string charset = cli::locale_charset();  // before any other thread
     std::stop_source stop;
     cli::StopSignals signals(stop);
 
     const cli::ParsedOptions parsed =
-        cli::parse_options(std::vector<std::string>(argv + 1, argv + argc), cli::locale_charset());
+        cli::parse_options(std::vector<std::string>(argv + 1, argv + argc), charset);
     if (!parsed.error.empty()) {
         std::cerr << "varnel-rank: " << parsed.error << "\n\n" << cli::usage_text();
         return cli::status_of(cli::ExitCode::Refused);
