@@ -1,7 +1,7 @@
 #include "update/downloader.h"
 
+#include "text/percent.h"
 #include "update/content_range.h"
-#include "update/percent_text.h"
 #include "update/piece_queue.h"
 #include "update/prefix_follower.h"
 #include "update/signature_stream.h"
@@ -48,7 +48,7 @@ std::string lower_ascii(std::string_view text)
 // so an address that is already escaped is not escaped twice.
 std::string request_address(std::string_view address)
 {
-    return percent_encode(address, [](unsigned char byte) {
+    return text::percent_encode(address, [](unsigned char byte) {
         return byte <= 0x20 || byte >= 0x7F ||
                std::string_view("\"<>\\^`{|}").find(static_cast<char>(byte)) !=
                    std::string_view::npos;

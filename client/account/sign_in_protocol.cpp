@@ -1,6 +1,6 @@
 #include "client/account/sign_in_protocol.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
 
 namespace account {
 
@@ -62,17 +62,17 @@ std::string register_url(const web::Endpoints& endpoints)
 
 std::string remove_quotes(std::string_view raw)
 {
-    return web::replace_all(raw, "\"", "");
+    return text::replace_all(raw, "\"", "");
 }
 
 std::string clean_web_url(std::string_view raw)
 {
-    return web::replace_all(remove_quotes(raw), "http:\\/\\/", "");
+    return text::replace_all(remove_quotes(raw), "http:\\/\\/", "");
 }
 
 std::string clean_quotes_and_backslashes(std::string_view raw)
 {
-    return web::replace_all(remove_quotes(raw), "\\", "");
+    return text::replace_all(remove_quotes(raw), "\\", "");
 }
 
 int edition_of(std::string_view web_type)

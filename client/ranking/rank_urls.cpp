@@ -1,6 +1,6 @@
 #include "client/ranking/rank_urls.h"
 
-#include "client/web/text.h"
+#include "text/percent.h"
 
 namespace ranking {
 
@@ -47,7 +47,7 @@ std::string escaped_token(std::string_view value)
 
 std::string baidu_query_url(std::string_view host, std::string_view keyword)
 {
-    std::string url = http(host, "/s?wd=") + web::percent_encode_utf8(keyword);
+    std::string url = http(host, "/s?wd=") + text::percent_encode_utf8(keyword);
     url += kBaiduQueryTail;
     return url;
 }
@@ -56,7 +56,7 @@ std::string so360_query_url(std::string_view host, std::string_view keyword, int
                             std::string_view psid)
 {
     std::string url =
-        http(host, "/s?ie=utf-8&shb=1&src=360sou_newhome&q=") + web::percent_encode_utf8(keyword);
+        http(host, "/s?ie=utf-8&shb=1&src=360sou_newhome&q=") + text::percent_encode_utf8(keyword);
     if (page > 1) {
         url += "&pn=" + std::to_string(page) + "&psid=" + escaped_token(psid);
     }
@@ -65,20 +65,20 @@ std::string so360_query_url(std::string_view host, std::string_view keyword, int
 
 std::string sogou_query_url(std::string_view host, std::string_view keyword)
 {
-    std::string url = http(host, "/tx?query=") + web::percent_encode_utf8(keyword);
+    std::string url = http(host, "/tx?query=") + text::percent_encode_utf8(keyword);
     url += kSogouQueryTail;
     return url;
 }
 
 std::string baidu_open_url(std::string_view host, std::string_view keyword)
 {
-    return http(host, "/s?wd=") + web::percent_encode_utf8(keyword);
+    return http(host, "/s?wd=") + text::percent_encode_utf8(keyword);
 }
 
 std::string so360_open_url(std::string_view results_host, std::string_view keyword, int page,
                            std::string_view psid)
 {
-    std::string url = http(results_host, "/s?q=") + web::percent_encode_utf8(keyword) +
+    std::string url = http(results_host, "/s?q=") + text::percent_encode_utf8(keyword) +
                       "&pn=" + std::to_string(page) +
                       "&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=" + escaped_token(psid);
     return url;
@@ -86,7 +86,7 @@ std::string so360_open_url(std::string_view results_host, std::string_view keywo
 
 std::string sogou_open_url(std::string_view host, std::string_view keyword)
 {
-    return http(host, "/web?&query=") + web::percent_encode_utf8(keyword);
+    return http(host, "/web?&query=") + text::percent_encode_utf8(keyword);
 }
 
 }  // namespace ranking
