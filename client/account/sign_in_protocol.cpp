@@ -1,6 +1,7 @@
 #include "client/account/sign_in_protocol.h"
 
 #include "text/cut.h"
+#include "text/percent.h"
 
 namespace account {
 
@@ -26,19 +27,8 @@ namespace {
 // everything else goes as typed.
 std::string escape_blanks(std::string_view value)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F) {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return text::percent_encode(value,
+                                [](unsigned char byte) { return byte <= 0x20 || byte == 0x7F; });
 }
 
 }  // namespace

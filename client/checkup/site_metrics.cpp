@@ -7,6 +7,7 @@
 #include "client/web/http.h"
 #include "text/clock.h"
 #include "text/cut.h"
+#include "text/percent.h"
 
 namespace checkup {
 
@@ -29,23 +30,8 @@ std::string cut(std::string_view page, std::string_view left, std::string_view r
 // query fields.
 std::string url_component(std::string_view value)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                           byte == '_' || byte == '~' || byte == ':';
-        if (plain) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
+    return text::percent_encode(
+        value, [](unsigned char byte) { return !text::is_unreserved(byte) && byte != ':'; });
 }
 
 std::string fetch(const std::string& host, const std::string& target, const std::stop_token& stop)

@@ -26,21 +26,8 @@ std::string http(std::string_view host, std::string_view path_and_query)
 // token, escape anything that would change the shape of the address.
 std::string escaped_token(std::string_view value)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
+    return text::percent_encode(value,
+                                [](unsigned char byte) { return !text::is_unreserved(byte); });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "text/cut.h"
 #include "text/fold.h"
+#include "text/utf8.h"
 
 #include <fstream>
 #include <map>
@@ -30,9 +31,7 @@ std::map<std::string, std::string> endpoint_section(std::istream& in)
     bool inside = false;
     bool first = true;
     for (std::string raw; std::getline(in, raw); first = false) {
-        if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0)
-            raw.erase(0, 3);
-        const std::string line = text::trim(raw);
+        const std::string line = text::trim(first ? text::without_utf8_bom(raw) : raw);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line.front() == '[') {

@@ -1,7 +1,8 @@
 // Charsets and page decoding: whatever the bytes, text that comes out as
 // UTF-8 is valid UTF-8 without NUL where a page is read; UTF-8 text survives
 // the trip through GB18030 both ways; through GBK each character comes back
-// or becomes "?".
+// or becomes "?"; strict GB18030 decoding reads what the lenient one reads
+// without a replacement, or nothing.
 //
 // Input: a charset name and a reply's header block (FuzzedDataProvider
 // strings), then the bytes.
@@ -62,6 +63,7 @@ void check_utf8(std::string_view bytes)
     const std::string clean = text::sanitize_utf8(bytes);
     require(valid_utf8(clean) && text::sanitize_utf8(clean) == clean);
     require(valid_utf8(bytes) == (clean == bytes));
+    require(text::is_valid_utf8(bytes) == (clean == bytes));
     require(text::convert_charset(bytes, "UTF-8", "UTF-8") == clean);
 
     const std::string page = text::decode_utf8_page(bytes);
@@ -81,6 +83,10 @@ void check_gbk(std::string_view bytes)
     // Bytes GB18030 reads without a replacement are written back the same.
     if (decoded.find(kReplacement) == std::string::npos)
         require(text::utf8_to_gbk(decoded) == bytes);
+    if (const auto strict = text::gbk_to_utf8_strict(bytes))
+        require(*strict == decoded);
+    else
+        require(decoded.find(kReplacement) != std::string::npos);
 
     if (!valid_utf8(bytes))
         return;

@@ -1,7 +1,8 @@
 // The marker-cutting family and the small string routines, against plain
 // scans written here: the cuts lie inside the input exactly where the
 // markers say, the case-folded searches (vectorised) find what a byte loop
-// finds, and percent encoding decodes back.
+// finds, the case-blind comparisons agree with folded copies, and percent
+// encoding decodes back.
 //
 // Input: two markers (FuzzedDataProvider strings), a start offset, then the
 // text.
@@ -131,6 +132,12 @@ void check_small_routines(std::string_view text, std::string_view sep, std::stri
         require(high >= 0 && low >= 0);
         require(static_cast<char>(high * 16 + low) == text[i]);
     }
+    require(text::percent_decode_strict(encoded) == std::string(text));
+    // Lenient decoding reads what strict decoding reads, and keeps the rest.
+    if (const auto strict = text::percent_decode_strict(text))
+        require(text::percent_decode_lenient(text) == *strict);
+    else
+        require(text.find('%') != npos);
 
     const std::string trimmed = text::trim(text);
     require(text::trim(trimmed) == trimmed && text.find(trimmed) != npos);
@@ -148,6 +155,10 @@ void check_small_routines(std::string_view text, std::string_view sep, std::stri
     const std::string upper = text::to_upper_ascii(text);
     require(lower == lower_ascii(text) && lower.size() == upper.size());
     require(text::to_lower_ascii(upper) == lower);
+
+    require(text::equal_ignoring_case(text, sep) == (lower == lower_ascii(sep)));
+    require(text::equal_ignoring_case(text, upper));
+    require(text::starts_with_ignoring_case(text, sep) == lower.starts_with(lower_ascii(sep)));
 }
 
 }  // namespace

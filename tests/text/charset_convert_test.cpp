@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -66,6 +67,26 @@ TEST(ConvertCharset, LargeInputWithScatteredBadBytes)
     const std::string back = text::convert_charset(gbk, "GBK", "UTF-8");
     EXPECT_EQ(back.find('\xFE'), std::string::npos);
     EXPECT_EQ(text::gbk_to_utf8(text::utf8_to_gbk(back)), back);
+}
+
+TEST(ConvertCharset, StrictGbkRefusesBytesItCannotRead)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"GBK Chinese", "\xD6\xD0\xCE\xC4", "中文"},
+        {"ASCII", "setup.exe", "setup.exe"},
+        {"GB18030 four bytes", "\x94\x39\xFC\x36", "😀"},
+        {"empty", "", ""},
+        {"cut in the middle of a character", "\xD6\xD0\xCE", std::nullopt},
+        {"a byte GB18030 lacks", "a\xFF", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text::gbk_to_utf8_strict(c.bytes), c.expected);
+    }
 }
 
 }  // namespace
