@@ -1,6 +1,7 @@
 #include "client/cli/cli_options.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 #include <algorithm>
 #include <set>
@@ -14,8 +15,8 @@ bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engine
                    std::string* error)
 {
     std::set<ranking::Engine> chosen;
-    for (const std::string& piece : web::split(text, ",")) {
-        const std::string key = web::to_lower_ascii(web::trim(piece));
+    for (const std::string& piece : text::split(text, ",")) {
+        const std::string key = text::to_lower_ascii(text::trim(piece));
         if (key.empty())
             continue;
         const std::optional<ranking::Engine> engine = ranking::engine_from_key(key);
@@ -76,10 +77,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args)
                 return fail(name + " needs a value");
             value = args[++i];
         }
-        if (web::trim(value).empty())
+        if (text::trim(value).empty())
             return fail(name + " needs a value");
         if (name == "--user") {
-            o.user = web::trim(value);
+            o.user = text::trim(value);
         } else if (name == "--password-file") {
             o.password_file = value;
         } else if (name == "--keyword") {

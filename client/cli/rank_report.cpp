@@ -3,6 +3,7 @@
 #include "client/ranking/history/check.h"
 #include "client/ranking/rank_reading.h"
 #include "client/ranking/rank_text.h"
+#include "text/json_quote.h"
 
 #include <algorithm>
 
@@ -59,31 +60,6 @@ std::size_t display_width(std::string_view utf8)
     return width;
 }
 
-std::string json_quote(std::string_view utf8)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 int report_exit_code(const RankReport& report)
 {
     if (report.interrupted)
@@ -128,21 +104,22 @@ std::string report_table(const RankReport& report)
 std::string report_json(const RankReport& report)
 {
     std::string out =
-        "{\"user\":" + json_quote(report.user) + ",\"site\":" + json_quote(report.site) +
-        ",\"started\":" + json_quote(history::utc_time_text(report.started_ms)) +
+        "{\"user\":" + text::json_quote(report.user) +
+        ",\"site\":" + text::json_quote(report.site) +
+        ",\"started\":" + text::json_quote(history::utc_time_text(report.started_ms)) +
         ",\"interrupted\":" + (report.interrupted ? "true" : "false") + ",\"results\":[";
     for (std::size_t r = 0; r < report.rows.size(); ++r) {
         const KeywordResult& row = report.rows[r];
         out += r ? ",\n" : "\n";
-        out +=
-            "{\"number\":" + std::to_string(row.number) + ",\"keyword\":" + json_quote(row.keyword);
+        out += "{\"number\":" + std::to_string(row.number) +
+               ",\"keyword\":" + text::json_quote(row.keyword);
         for (const auto& [engine, result] : row.lookups) {
             const ranking::RankReading reading = ranking::read_rank(engine, result.rank);
-            out += "," + json_quote(ranking::engine_key(engine)) +
-                   ":{\"rank\":" + json_quote(result.rank) +
-                   ",\"state\":" + json_quote(state_name(reading.state)) + ",\"position\":" +
+            out += "," + text::json_quote(ranking::engine_key(engine)) +
+                   ":{\"rank\":" + text::json_quote(result.rank) +
+                   ",\"state\":" + text::json_quote(state_name(reading.state)) + ",\"position\":" +
                    (reading.position ? std::to_string(*reading.position) : std::string("null")) +
-                   ",\"address\":" + json_quote(result.address) + "}";
+                   ",\"address\":" + text::json_quote(result.address) + "}";
         }
         out += "}";
     }

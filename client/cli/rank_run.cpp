@@ -13,8 +13,8 @@
 #include "client/ranking/rank_search.h"
 #include "client/ranking/search_selection.h"
 #include "client/web/endpoints.h"
-#include "client/web/text.h"
 #include "platform/platform.h"
+#include "text/cut.h"
 
 #include <algorithm>
 #include <memory>
@@ -129,7 +129,7 @@ std::vector<std::string> chosen_keywords(const Options& options,
         return {};
     // The client offers every item; an empty one cannot be looked up.
     keywords.erase(std::remove_if(keywords.begin(), keywords.end(),
-                                  [](const std::string& k) { return web::trim(k).empty(); }),
+                                  [](const std::string& k) { return text::trim(k).empty(); }),
                    keywords.end());
     return keywords;
 }
@@ -182,7 +182,7 @@ int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token
     }
 
     RankReport report;
-    report.user = web::trim(record.username);
+    report.user = text::trim(record.username);
     report.site = record.site_url;
     report.started_ms = history::utc_now_ms();
     report.engines = options.engines;

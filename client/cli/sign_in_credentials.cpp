@@ -1,8 +1,8 @@
 #include "client/cli/sign_in_credentials.h"
 
 #include "client/settings/config_file.h"
-#include "client/web/text.h"
 #include "platform/platform.h"
+#include "text/cut.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ Credentials credentials_from_file(const std::string& user, const std::string& pa
         return credentials;
     }
     const std::string& text = *bytes;
-    credentials.user = web::trim(user);
-    credentials.password = web::trim(text.substr(0, text.find('\n')));
+    credentials.user = text::trim(user);
+    credentials.password = text::trim(text.substr(0, text.find('\n')));
     if (credentials.password.empty())
         credentials.error = "the password file " + password_file + " holds no password";
     return credentials;
@@ -43,8 +43,8 @@ Credentials remembered_credentials(const std::string& run_dir,
                             "--user and --password-file";
         return credentials;
     }
-    credentials.user = web::trim(form.user_name);
-    credentials.password = web::trim(form.password);
+    credentials.user = text::trim(form.user_name);
+    credentials.password = text::trim(form.password);
     if (credentials.user.empty() || credentials.password.empty())
         credentials.error = "config.ini holds no user name and password";
     return credentials;

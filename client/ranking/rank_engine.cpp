@@ -6,7 +6,8 @@
 #include "client/ranking/rank_urls.h"
 #include "client/ranking/site_key.h"
 #include "client/web/http.h"
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/utf8.h"
 
 namespace ranking {
 
@@ -28,7 +29,7 @@ LookupResult failed()
 
 std::string fetch_text(const std::string& url, std::stop_token stop)
 {
-    return web::decode_utf8_page(web::fetch_page(url, {}, stop));
+    return text::decode_utf8_page(web::fetch_page(url, {}, stop));
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
         const std::string text = web::http_request_text(request);
         if (stop.stop_requested())
             return failed();
-        psid = web::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
+        psid = text::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
         m_psid.set_unless_stopped(psid, stop);
         if (text.empty())
             return failed();
