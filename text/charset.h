@@ -19,7 +19,10 @@ std::string convert_charset(std::string_view bytes, std::string_view from = {},
                             std::string_view to = {});
 
 // GBK/GB18030 <-> UTF-8 shorthands used at the fixed-byte edges.
-std::string utf8_to_gbk(std::string_view utf8);  // GB18030 on output: nothing is lost
+// GB18030 on output, so characters GBK lacks are kept; only 24 private-use
+// code points that glibc's GB18030 table no longer maps (U+E78D-U+E796,
+// U+E816... U+E864) become "?".
+std::string utf8_to_gbk(std::string_view utf8);
 std::string gbk_to_utf8(std::string_view gbk);
 // Number of bytes `utf8` occupies in GBK (GB18030) encoding.
 std::size_t gbk_length(std::string_view utf8);

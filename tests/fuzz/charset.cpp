@@ -1,6 +1,7 @@
 // Charsets and page decoding: whatever the bytes, text that comes out as
 // UTF-8 is valid UTF-8 without NUL where a page is read; UTF-8 text survives
-// the trip through GB18030 both ways; through GBK each character comes back
+// the trip through GB18030 both ways (24 private-use characters glibc's
+// table lacks come back as "?"); through GBK each character comes back
 // or becomes "?"; strict GB18030 decoding reads what the lenient one reads
 // without a replacement, or nothing.
 //
@@ -58,6 +59,38 @@ bool same_or_question_marks(std::string_view text, std::string_view back)
     return back.empty();
 }
 
+// Private-use code points that GB18030-2005 gave two-byte codes and that
+// glibc's table, following the 2022 edition, leaves without any: they are
+// written as "?" (text/charset.h).
+bool gb18030_lacks(std::string_view character)
+{
+    if (character.size() != 3 || static_cast<unsigned char>(character[0]) != 0xEE)
+        return false;
+    const unsigned code = 0xE000u | ((static_cast<unsigned char>(character[1]) & 0x3Fu) << 6) |
+                          (static_cast<unsigned char>(character[2]) & 0x3Fu);
+    static constexpr unsigned kLacking[] = {0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792,
+                                            0xE793, 0xE794, 0xE795, 0xE796, 0xE816, 0xE817,
+                                            0xE818, 0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE831,
+                                            0xE832, 0xE83B, 0xE843, 0xE854, 0xE855, 0xE864};
+    for (const unsigned lacking : kLacking)
+        if (code == lacking)
+            return true;
+    return false;
+}
+
+bool holds_a_character_gb18030_lacks(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t length = text::utf8_sequence_length(text);
+        if (length == 0)
+            return false;
+        if (gb18030_lacks(text.substr(0, length)))
+            return true;
+        text.remove_prefix(length);
+    }
+    return false;
+}
+
 void check_utf8(std::string_view bytes)
 {
     const std::string clean = text::sanitize_utf8(bytes);
@@ -91,7 +124,10 @@ void check_gbk(std::string_view bytes)
     if (!valid_utf8(bytes))
         return;
     const std::string gb18030 = text::utf8_to_gbk(bytes);
-    require(text::gbk_to_utf8(gb18030) == bytes);
+    if (holds_a_character_gb18030_lacks(bytes))
+        require(same_or_question_marks(bytes, text::gbk_to_utf8(gb18030)));
+    else
+        require(text::gbk_to_utf8(gb18030) == bytes);
     require(text::gbk_length(bytes) == gb18030.size());
 
     const std::string gbk = text::convert_charset(bytes, "UTF-8", "GBK");
