@@ -1,6 +1,7 @@
 // collect_between over a 2 MB result page, beside memmem over the same bytes.
 
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,7 @@ void collect_between(benchmark::State& state)
     const std::string& text = page();
     std::size_t blocks = 0;
     for (auto _ : state) {
-        const auto found = web::collect_between(text, kStart, kEnd);
+        const auto found = text::collect_between(text, kStart, kEnd);
         blocks = found.size();
         benchmark::DoNotOptimize(found.data());
     }
@@ -71,7 +72,7 @@ void collect_between_mixed_case(benchmark::State& state)
     const std::string& text = mixed_page();
     std::size_t blocks = 0;
     for (auto _ : state) {
-        const auto found = web::collect_between(text, kStart, kEnd);
+        const auto found = text::collect_between(text, kStart, kEnd);
         blocks = found.size();
         benchmark::DoNotOptimize(found.data());
     }
@@ -152,7 +153,7 @@ void find_ci_absent(benchmark::State& state)
 {
     const std::string& text = page();
     for (auto _ : state)
-        benchmark::DoNotOptimize(web::find_ci(text, "<div class=\"NOT-on-this-page\""));
+        benchmark::DoNotOptimize(text::find_ci(text, "<div class=\"NOT-on-this-page\""));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(find_ci_absent)->Unit(benchmark::kMicrosecond);

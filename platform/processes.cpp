@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include "text/fold.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -46,23 +48,6 @@ std::string exe_name_of(const std::string& proc_dir)
     return {};
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<ProcessInfo> running_processes()
@@ -94,7 +79,7 @@ bool terminate_process_named(const std::string& name)
         return false;
     const int self = ::getpid();
     for (const ProcessInfo& process : running_processes()) {
-        if (process.pid == self || !equal_ignoring_case(process.exe_name, name))
+        if (process.pid == self || !text::equal_ignoring_case(process.exe_name, name))
             continue;
         return ::kill(process.pid, SIGTERM) == 0;
     }

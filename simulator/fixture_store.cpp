@@ -1,20 +1,14 @@
 #include "simulator/fixture_store.h"
 
+#include "text/cut.h"
+#include "text/utf8.h"
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 namespace sim {
 namespace {
-
-std::string trim_blanks(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -25,8 +19,8 @@ std::vector<std::string> lines_of(const std::string& text)
             line.pop_back();
         lines.push_back(line);
     }
-    if (!lines.empty() && lines.front().rfind("\xEF\xBB\xBF", 0) == 0)
-        lines.front().erase(0, 3);
+    if (!lines.empty())
+        lines.front() = std::string(text::without_utf8_bom(lines.front()));
     return lines;
 }
 
@@ -61,16 +55,16 @@ IniSection FixtureStore::ini(const std::string& relative, const std::string& sec
     IniSection values;
     bool inside = false;
     for (const std::string& raw : lines_of(text(relative))) {
-        const std::string line = trim_blanks(raw);
+        const std::string line = text::trim(raw);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            inside = trim_blanks(line.substr(1, line.size() - 2)) == section;
+            inside = text::trim(line.substr(1, line.size() - 2)) == section;
             continue;
         }
         const auto eq = line.find('=');
         if (inside && eq != std::string::npos)
-            values[trim_blanks(line.substr(0, eq))] = trim_blanks(line.substr(eq + 1));
+            values[text::trim(line.substr(0, eq))] = text::trim(line.substr(eq + 1));
     }
     return values;
 }
@@ -79,13 +73,13 @@ std::vector<std::vector<std::string>> FixtureStore::table(const std::string& rel
 {
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : lines_of(text(relative))) {
-        if (trim_blanks(line).empty() || line[0] == '#')
+        if (text::trim(line).empty() || line[0] == '#')
             continue;
         std::vector<std::string> cells;
         std::size_t start = 0;
         for (;;) {
             const auto tab = line.find('\t', start);
-            cells.push_back(trim_blanks(line.substr(start, tab - start)));
+            cells.push_back(text::trim(line.substr(start, tab - start)));
             if (tab == std::string::npos)
                 break;
             start = tab + 1;

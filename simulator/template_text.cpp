@@ -1,5 +1,7 @@
 #include "simulator/template_text.h"
 
+#include "text/percent.h"
+
 namespace sim {
 
 std::string render_template(std::string_view text, const TemplateLookup& lookup)
@@ -45,19 +47,8 @@ std::string html_escape(std::string_view text)
 
 std::string url_encode(std::string_view text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return text::percent_encode(text,
+                                [](unsigned char byte) { return !text::is_unreserved(byte); });
 }
 
 }  // namespace sim

@@ -1,9 +1,11 @@
 #include "update/archive_unpacker.h"
 
+#include "text/charset.h"
+#include "text/utf8.h"
+
 #include <minizip/unzip.h>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,74 +42,14 @@ bool is_ascii(std::string_view text)
     return true;
 }
 
-// GBK (read as GB18030, its superset) to UTF-8; nothing when a byte sequence
-// is not valid there.
-std::optional<std::string> gbk_to_utf8(std::string_view bytes)
-{
-    if (is_ascii(bytes))
-        return std::string(bytes);
-    iconv_t cd = ::iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string out(bytes.size() * 4 + 4, '\0');
-    char* in_ptr = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    char* out_ptr = out.data();
-    std::size_t out_left = out.size();
-    const std::size_t rc = ::iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-    ::iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1) || in_left != 0)
-        return std::nullopt;
-    out.resize(out.size() - out_left);
-    return out;
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size())
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF))
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Flagged names must be UTF-8. Unflagged names are GBK, as the other
 // platform writes them, unless they are UTF-8 with non-ASCII bytes: Linux
 // `zip` writes those without the flag.
 std::optional<std::string> name_as_utf8(const std::string& raw, bool flagged)
 {
-    if (flagged || (!is_ascii(raw) && is_valid_utf8(raw)))
-        return is_valid_utf8(raw) ? std::optional<std::string>(raw) : std::nullopt;
-    return gbk_to_utf8(raw);
+    if (flagged || (!is_ascii(raw) && text::is_valid_utf8(raw)))
+        return text::is_valid_utf8(raw) ? std::optional<std::string>(raw) : std::nullopt;
+    return text::gbk_to_utf8_strict(raw);
 }
 
 // Nothing when unsafe; "" when only "." segments remain.

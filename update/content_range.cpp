@@ -1,5 +1,7 @@
 #include "update/content_range.h"
 
+#include "text/fold.h"
+
 #include <charconv>
 
 namespace update {
@@ -24,29 +26,10 @@ std::optional<std::int64_t> parse_count(std::string_view text)
     return value;
 }
 
-namespace {
-
-bool is_bytes_unit(std::string_view text)
-{
-    constexpr std::string_view unit = "bytes ";
-    if (text.size() < unit.size())
-        return false;
-    for (std::size_t i = 0; i < unit.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != unit[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<ContentRange> parse_content_range(std::string_view text)
 {
     text = trim_header_value(text);
-    if (!is_bytes_unit(text))
+    if (!text::starts_with_ignoring_case(text, "bytes "))
         return std::nullopt;
     text.remove_prefix(6);
     const std::size_t dash = text.find('-');

@@ -1,23 +1,12 @@
 #include "update/download_kind.h"
 
+#include "text/fold.h"
+
 namespace update {
-
-namespace {
-
-std::string lower_ascii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
 
 std::optional<DownloadKind> download_kind(std::string_view address)
 {
-    const std::string lower = lower_ascii(address);
+    const std::string lower = text::to_lower_ascii(address);
     if (lower.ends_with(".zip"))
         return DownloadKind::Zip;
     if (lower.ends_with(".exe"))

@@ -1,7 +1,8 @@
 #include "update/downloader.h"
 
+#include "text/fold.h"
+#include "text/percent.h"
 #include "update/content_range.h"
-#include "update/percent_text.h"
 #include "update/piece_queue.h"
 #include "update/prefix_follower.h"
 #include "update/signature_stream.h"
@@ -34,21 +35,12 @@ void init_curl_once()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower_ascii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Addresses are passed on as the client wrote them, spaces and Chinese
 // included; the request line needs those bytes escaped. "%" stays as it is,
 // so an address that is already escaped is not escaped twice.
 std::string request_address(std::string_view address)
 {
-    return percent_encode(address, [](unsigned char byte) {
+    return text::percent_encode(address, [](unsigned char byte) {
         return byte <= 0x20 || byte >= 0x7F ||
                std::string_view("\"<>\\^`{|}").find(static_cast<char>(byte)) !=
                    std::string_view::npos;
@@ -525,7 +517,8 @@ Downloader::Task::Probe Downloader::Task::probe()
     probed.ok = result == CURLE_OK && t.reply.status >= 200 && t.reply.status < 300 &&
                 t.reply.status != 206 && t.reply.content_length >= 0;
     probed.length = t.reply.content_length;
-    probed.ranges_refused = lower_ascii(trim_header_value(t.reply.accept_ranges)) == "none";
+    probed.ranges_refused =
+        text::to_lower_ascii(trim_header_value(t.reply.accept_ranges)) == "none";
     // If-Range takes strong validators only.
     if (!t.reply.etag.empty() && !t.reply.etag.starts_with("W/"))
         probed.etag = t.reply.etag;
@@ -701,7 +694,7 @@ std::size_t Downloader::Task::on_header(EngineTransfer& t, std::string_view line
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return line.size();
-    const std::string name = lower_ascii(trim_header_value(line.substr(0, colon)));
+    const std::string name = text::to_lower_ascii(trim_header_value(line.substr(0, colon)));
     const std::string_view value = trim_header_value(line.substr(colon + 1));
     if (name == "content-length")
         t.reply.content_length = parse_count(value).value_or(-1);
@@ -712,7 +705,7 @@ std::size_t Downloader::Task::on_header(EngineTransfer& t, std::string_view line
     else if (name == "accept-ranges")
         t.reply.accept_ranges = std::string(value);
     else if (name == "transfer-encoding")
-        t.reply.chunked = lower_ascii(value).find("chunked") != std::string::npos;
+        t.reply.chunked = text::to_lower_ascii(value).find("chunked") != std::string::npos;
     return line.size();
 }
 

@@ -1,6 +1,6 @@
 #include "update/install_journal.h"
 
-#include "update/percent_text.h"
+#include "text/percent.h"
 
 namespace update {
 
@@ -9,14 +9,14 @@ namespace {
 constexpr std::string_view kHeader = "varnel-install 1\n";
 std::string escaped(const std::filesystem::path& path)
 {
-    return percent_encode(path.string(), [](unsigned char byte) {
+    return text::percent_encode(path.string(), [](unsigned char byte) {
         return byte <= 0x20 || byte == 0x7F || byte == '%';
     });
 }
 
 std::optional<std::filesystem::path> unescaped(std::string_view text)
 {
-    const auto decoded = percent_decode(text, true);
+    const auto decoded = text::percent_decode_strict(text);
     if (!decoded || decoded->empty() || decoded->front() != '/')
         return std::nullopt;  // every path the journal names is absolute
     return std::filesystem::path(*decoded);

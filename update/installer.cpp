@@ -1,7 +1,7 @@
 #include "update/installer.h"
 
+#include "text/percent.h"
 #include "update/install_plan.h"
-#include "update/percent_text.h"
 
 #include <system_error>
 
@@ -38,7 +38,7 @@ std::string download_file_name(std::string_view address)
     const std::size_t slash = address.find('/');
     if (slash == std::string_view::npos)
         return {};  // a host without a path names no file
-    const std::string name = *percent_decode(address.substr(address.rfind('/') + 1), false);
+    const std::string name = text::percent_decode_lenient(address.substr(address.rfind('/') + 1));
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         return {};

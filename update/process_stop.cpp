@@ -1,6 +1,7 @@
 #include "update/process_stop.h"
 
 #include "platform/platform.h"
+#include "text/fold.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -20,14 +21,6 @@ std::string stem_of(std::string_view name)
 {
     const std::size_t dot = name.rfind('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
-std::string lower_ascii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // The executable as the kernel knows it; empty when it may not be read.
@@ -88,7 +81,7 @@ std::string program_name_for(std::string_view install_path)
 
 bool stop_program_for(std::string_view install_path)
 {
-    const std::string wanted = lower_ascii(program_name_for(install_path));
+    const std::string wanted = text::to_lower_ascii(program_name_for(install_path));
     if (wanted.empty() || !install_path.starts_with('/'))
         return false;
     std::error_code ec;
@@ -102,7 +95,7 @@ bool stop_program_for(std::string_view install_path)
         // The name comes from the executable itself, never from what the
         // process says it is called.
         const fs::path exe = executable_of(process.pid);
-        if (exe.empty() || lower_ascii(stem_of(exe.filename().string())) != wanted ||
+        if (exe.empty() || text::to_lower_ascii(stem_of(exe.filename().string())) != wanted ||
             !runs_as_this_user(process.pid) || !lies_within(exe, root))
             continue;
         // By its number: a name looked up again could be another process by now.

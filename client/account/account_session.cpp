@@ -3,7 +3,7 @@
 #include "client/account/json_members.h"
 #include "client/account/sign_in_protocol.h"
 #include "client/web/http.h"
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <random>
 
@@ -39,7 +39,7 @@ SignInResult AccountSession::sign_in_request(const std::string& user_name,
 
     m_raw_cookies = request.new_cookies;
     m_cookie_list.clear();
-    for (std::string& piece : web::split(m_raw_cookies, "; "))
+    for (std::string& piece : text::split(m_raw_cookies, "; "))
         if (!piece.empty())
             m_cookie_list.push_back(std::move(piece));
 

@@ -1,6 +1,6 @@
 #include "client/account/company_caption.h"
 
-#include "client/web/text.h"
+#include "text/charset.h"
 
 namespace account {
 namespace {
@@ -22,7 +22,7 @@ std::size_t sequence_length(unsigned char lead)
 
 std::string company_caption(std::string_view web_name)
 {
-    if (web::gbk_length(web_name) < 25)
+    if (text::gbk_length(web_name) < 25)
         return std::string(web_name);
     std::string shown;
     std::size_t taken = 0;  // GBK bytes
@@ -31,7 +31,7 @@ std::string company_caption(std::string_view web_name)
         std::size_t length = std::min(sequence_length(static_cast<unsigned char>(web_name[pos])),
                                       web_name.size() - pos);
         const std::string_view character = web_name.substr(pos, length);
-        taken += web::gbk_length(character);
+        taken += text::gbk_length(character);
         shown.append(character);
         pos += length;
     }

@@ -117,7 +117,7 @@ std::optional<double> parse_date_time(std::string_view text)
     return static_cast<double>(days) + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
-double to_day_number(const web::LocalTime& t)
+double to_day_number(const text::LocalTime& t)
 {
     const std::int64_t days =
         days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) -
@@ -136,7 +136,7 @@ std::string day_count_text(double days)
 }
 
 ServicePeriod service_period(std::string_view start, std::string_view end,
-                             const web::LocalTime& now)
+                             const text::LocalTime& now)
 {
     const double start_day = parse_date_time(start).value_or(0.0);
     const double end_day = parse_date_time(end).value_or(0.0);

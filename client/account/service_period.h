@@ -2,7 +2,7 @@
 // The service period shown in the account panel: days left, days in all,
 // the filled share of the period bar, and the texts around it.
 
-#include "client/web/text.h"
+#include "text/clock.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ namespace account {
 // written 2024年1月31日, optionally followed by a time of day H:M or H:M:S.
 // Nothing else, and no impossible date, converts.
 std::optional<double> parse_date_time(std::string_view text);
-double to_day_number(const web::LocalTime& time);
+double to_day_number(const text::LocalTime& time);
 
 inline constexpr int kPeriodBarWidth = 150;
 
@@ -30,7 +30,7 @@ struct ServicePeriod {
 
 // Texts that do not convert count as the zero date.
 ServicePeriod service_period(std::string_view start, std::string_view end,
-                             const web::LocalTime& now);
+                             const text::LocalTime& now);
 
 // Shortest decimal text of a number of days ("365", "30.5").
 std::string day_count_text(double days);

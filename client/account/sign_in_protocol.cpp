@@ -1,6 +1,7 @@
 #include "client/account/sign_in_protocol.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/percent.h"
 
 namespace account {
 
@@ -26,19 +27,8 @@ namespace {
 // everything else goes as typed.
 std::string escape_blanks(std::string_view value)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F) {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return text::percent_encode(value,
+                                [](unsigned char byte) { return byte <= 0x20 || byte == 0x7F; });
 }
 
 }  // namespace
@@ -62,17 +52,17 @@ std::string register_url(const web::Endpoints& endpoints)
 
 std::string remove_quotes(std::string_view raw)
 {
-    return web::replace_all(raw, "\"", "");
+    return text::replace_all(raw, "\"", "");
 }
 
 std::string clean_web_url(std::string_view raw)
 {
-    return web::replace_all(remove_quotes(raw), "http:\\/\\/", "");
+    return text::replace_all(remove_quotes(raw), "http:\\/\\/", "");
 }
 
 std::string clean_quotes_and_backslashes(std::string_view raw)
 {
-    return web::replace_all(remove_quotes(raw), "\\", "");
+    return text::replace_all(remove_quotes(raw), "\\", "");
 }
 
 int edition_of(std::string_view web_type)

@@ -2,7 +2,8 @@
 
 #include "client/account/json_members.h"
 #include "client/web/http.h"
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 namespace account {
 
@@ -14,7 +15,7 @@ VersionManifest parse_manifest(std::string_view reply)
 
 bool same_version(std::string_view published, std::string_view ours)
 {
-    return web::to_upper_ascii(published) == web::to_upper_ascii(ours);
+    return text::to_upper_ascii(published) == text::to_upper_ascii(ours);
 }
 
 std::vector<std::string> updater_fields(const std::string& softurl, const std::string& run_dir)
@@ -32,7 +33,7 @@ std::string encode_updater_fields(const std::vector<std::string>& fields)
             joined += "<#>";
         joined += fields[i];
     }
-    return web::replace_all(joined, " ", "<?>");
+    return text::replace_all(joined, " ", "<?>");
 }
 
 bool updater_accepts(std::string_view softurl)

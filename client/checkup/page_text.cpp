@@ -1,6 +1,8 @@
 #include "client/checkup/page_text.h"
 
-#include "client/web/text.h"
+#include "text/charset.h"
+#include "text/fold.h"
+#include "text/utf8.h"
 
 namespace checkup {
 
@@ -11,7 +13,7 @@ constexpr std::size_t kMetaWindow = 4096;
 
 std::string charset_after(std::string_view text, std::size_t from)
 {
-    const std::size_t at = web::find_ci(text, "charset=", from);
+    const std::size_t at = text::find_ci(text, "charset=", from);
     if (at == std::string_view::npos)
         return {};
     std::size_t begin = at + 8;
@@ -26,7 +28,7 @@ std::string charset_after(std::string_view text, std::size_t from)
             break;
         ++end;
     }
-    return web::to_lower_ascii(text.substr(begin, end - begin));
+    return text::to_lower_ascii(text.substr(begin, end - begin));
 }
 
 std::string content_type_charset(std::string_view headers)
@@ -34,7 +36,7 @@ std::string content_type_charset(std::string_view headers)
     // The last Content-Type wins: earlier ones belong to redirects.
     std::string charset;
     std::size_t at = 0;
-    while ((at = web::find_ci(headers, "content-type:", at)) != std::string_view::npos) {
+    while ((at = text::find_ci(headers, "content-type:", at)) != std::string_view::npos) {
         const std::size_t line_end = headers.find('\n', at);
         const std::string_view line = headers.substr(
             at, line_end == std::string_view::npos ? std::string_view::npos : line_end - at);
@@ -70,11 +72,11 @@ std::string page_text(std::string_view body, std::string_view response_headers)
         const bool gbk = charset == "gbk" || charset == "gb2312" || charset == "gb18030" ||
                          charset == "x-gbk" || charset == "cp936";
         std::string text =
-            gbk ? web::gbk_to_utf8(body) : web::convert_charset(body, charset, "UTF-8");
+            gbk ? text::gbk_to_utf8(body) : text::convert_charset(body, charset, "UTF-8");
         if (!text.empty() || body.empty())
             return text;
     }
-    return web::decode_utf8_page(body);
+    return text::decode_utf8_page(body);
 }
 
 }  // namespace checkup

@@ -1,9 +1,13 @@
 #include "client/checkup/site_metrics.h"
 
+#include "client/checkup/domain_age.h"
 #include "client/checkup/host_address.h"
 #include "client/checkup/page_text.h"
 #include "client/web/endpoints.h"
 #include "client/web/http.h"
+#include "text/clock.h"
+#include "text/cut.h"
+#include "text/percent.h"
 
 namespace checkup {
 
@@ -18,7 +22,7 @@ constexpr std::string_view kExpiresMarker = "过期时间.....................: 
 
 std::string cut(std::string_view page, std::string_view left, std::string_view right)
 {
-    return web::text_between(page, left, right, true);
+    return text::text_between(page, left, right, true);
 }
 
 // Keeps the characters a host name, port or plain token consists of and
@@ -26,23 +30,8 @@ std::string cut(std::string_view page, std::string_view left, std::string_view r
 // query fields.
 std::string url_component(std::string_view value)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                           byte == '_' || byte == '~' || byte == ':';
-        if (plain) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
+    return text::percent_encode(
+        value, [](unsigned char byte) { return !text::is_unreserved(byte) && byte != ':'; });
 }
 
 std::string fetch(const std::string& host, const std::string& target, const std::stop_token& stop)
@@ -94,8 +83,8 @@ bool scrape_pass(CheckupRecord& record, const std::string& domain, const ScrapeO
         record.backlinks = cut(backlinks, kCountStart, ",");
 
     const std::string whois =
-        fetch(options.aizhan_whois, whois_target(domain, web::millisecond_timestamp(options.clock)),
-              stop);
+        fetch(options.aizhan_whois,
+              whois_target(domain, text::millisecond_timestamp(options.clock)), stop);
     if (stop.stop_requested())
         return false;
     if (record.created.empty())
@@ -103,7 +92,7 @@ bool scrape_pass(CheckupRecord& record, const std::string& domain, const ScrapeO
     if (record.expires.empty())
         record.expires = cut(whois, kExpiresMarker, "<");
     if (record.domain_age_text.empty())
-        record.domain_age_text = web::domain_age(record.created, options.clock);
+        record.domain_age_text = domain_age(record.created, options.clock);
     return true;
 }
 

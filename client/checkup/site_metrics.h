@@ -3,7 +3,7 @@
 // backlink and whois pages, cut by their fixed markers.
 
 #include "client/checkup/checkup_record.h"
-#include "client/web/text.h"
+#include "text/clock.h"
 
 #include <functional>
 #include <stop_token>
@@ -25,7 +25,7 @@ struct ScrapeOptions {
     std::string aizhan;        // host[:port] of the statistics site
     std::string aizhan_whois;  // host[:port] of its whois site
     SearchLinkHosts link_hosts;
-    web::LocalClock clock = web::system_local_time;            // time stamp and domain age
+    text::LocalClock clock = text::system_local_time;          // time stamp and domain age
     std::function<std::string(std::string_view site)> lookup;  // empty: host_address
     std::stop_token stop;  // ends the scraping between (and during) requests
 };

@@ -1,7 +1,8 @@
 #include "client/cli/cli_options.h"
 
 #include "client/cli/locale_text.h"
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 #include <algorithm>
 #include <set>
@@ -15,8 +16,8 @@ bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engine
                    std::string* error)
 {
     std::set<ranking::Engine> chosen;
-    for (const std::string& piece : web::split(text, ",")) {
-        const std::string key = web::to_lower_ascii(web::trim(piece));
+    for (const std::string& piece : text::split(text, ",")) {
+        const std::string key = text::to_lower_ascii(text::trim(piece));
         if (key.empty())
             continue;
         const std::optional<ranking::Engine> engine = ranking::engine_from_key(key);
@@ -77,18 +78,18 @@ ParsedOptions parse_options(const std::vector<std::string>& args, std::string_vi
                 return fail(name + " needs a value");
             value = args[++i];
         }
-        if (web::trim(value).empty())
+        if (text::trim(value).empty())
             return fail(name + " needs a value");
         // What is sent and recorded is UTF-8, whatever the terminal typed.
         if (name == "--user" || name == "--keyword") {
-            const std::optional<std::string> text = locale_to_utf8(value, charset);
-            if (!text)
+            const std::optional<std::string> utf8 = locale_to_utf8(value, charset);
+            if (!utf8)
                 return fail("the value of " + name + " is not " + std::string(charset) +
                             " text (the locale's charset)");
-            value = *text;
+            value = *utf8;
         }
         if (name == "--user") {
-            o.user = web::trim(value);
+            o.user = text::trim(value);
         } else if (name == "--password-file") {
             o.password_file = value;
         } else if (name == "--keyword") {

@@ -1,7 +1,7 @@
 #include "client/cli/locale_text.h"
 
-#include "client/web/charset_utf8.h"
-#include "client/web/text.h"
+#include "text/fold.h"
+#include "text/utf8.h"
 
 #include <cerrno>
 #include <clocale>
@@ -12,24 +12,9 @@ namespace cli {
 
 namespace {
 
-bool valid_utf8(std::string_view bytes)
-{
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = web::utf8_sequence_length(bytes.substr(i));
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 bool utf8_or_plain(std::string_view charset)
 {
-    const std::string name = web::to_lower_ascii(charset);
+    const std::string name = text::to_lower_ascii(charset);
     return name == "utf-8" || name == "utf8" || name == "ansi_x3.4-1968" || name == "ascii" ||
            name == "us-ascii" || name.empty();
 }
@@ -53,7 +38,7 @@ std::string locale_charset()
 std::optional<std::string> locale_to_utf8(std::string_view bytes, std::string_view charset)
 {
     if (utf8_or_plain(charset)) {
-        if (!valid_utf8(bytes))
+        if (!text::is_valid_utf8(bytes))
             return std::nullopt;
         return std::string(bytes);
     }
@@ -77,7 +62,7 @@ std::optional<std::string> locale_to_utf8(std::string_view bytes, std::string_vi
         }
     }
     ::iconv_close(cd);
-    if (!ok || !valid_utf8(out))
+    if (!ok || !text::is_valid_utf8(out))
         return std::nullopt;
     return out;
 }

@@ -3,7 +3,7 @@
 #include "client/ranking/history/check.h"
 #include "client/ranking/rank_reading.h"
 #include "client/ranking/rank_text.h"
-#include "client/web/charset_utf8.h"
+#include "text/json_quote.h"
 
 #include <algorithm>
 
@@ -37,6 +37,13 @@ std::string cell(const KeywordResult& row, ranking::Engine engine)
     return it == row.lookups.end() ? std::string() : it->second.rank;
 }
 
+// JSON is UTF-8: a byte that is not part of a character of it is written as
+// the replacement character, never passed on.
+std::string quoted(std::string_view bytes)
+{
+    return text::json_quote(bytes, {.replace_invalid_utf8 = true});
+}
+
 }  // namespace
 
 std::size_t display_width(std::string_view utf8)
@@ -58,45 +65,6 @@ std::size_t display_width(std::string_view utf8)
         i += length;
     }
     return width;
-}
-
-std::string json_quote(std::string_view utf8)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x80) {
-            // JSON is UTF-8: a byte that is not part of a character of it is
-            // written as the replacement character, never passed on.
-            const std::size_t length = web::utf8_sequence_length(utf8.substr(i));
-            if (length == 0) {
-                out += "\\ufffd";
-                ++i;
-            } else {
-                out.append(utf8.substr(i, length));
-                i += length;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
-    }
-    return out + "\"";
 }
 
 ExitCode report_exit_code(const RankReport& report)
@@ -142,22 +110,20 @@ std::string report_table(const RankReport& report)
 
 std::string report_json(const RankReport& report)
 {
-    std::string out =
-        "{\"user\":" + json_quote(report.user) + ",\"site\":" + json_quote(report.site) +
-        ",\"started\":" + json_quote(history::utc_time_text(report.started_ms)) +
-        ",\"interrupted\":" + (report.interrupted ? "true" : "false") + ",\"results\":[";
+    std::string out = "{\"user\":" + quoted(report.user) + ",\"site\":" + quoted(report.site) +
+                      ",\"started\":" + quoted(history::utc_time_text(report.started_ms)) +
+                      ",\"interrupted\":" + (report.interrupted ? "true" : "false") +
+                      ",\"results\":[";
     for (std::size_t r = 0; r < report.rows.size(); ++r) {
         const KeywordResult& row = report.rows[r];
         out += r ? ",\n" : "\n";
-        out +=
-            "{\"number\":" + std::to_string(row.number) + ",\"keyword\":" + json_quote(row.keyword);
+        out += "{\"number\":" + std::to_string(row.number) + ",\"keyword\":" + quoted(row.keyword);
         for (const auto& [engine, result] : row.lookups) {
             const ranking::RankReading reading = ranking::read_rank(engine, result.rank);
-            out += "," + json_quote(ranking::engine_key(engine)) +
-                   ":{\"rank\":" + json_quote(result.rank) +
-                   ",\"state\":" + json_quote(state_name(reading.state)) + ",\"position\":" +
+            out += "," + quoted(ranking::engine_key(engine)) + ":{\"rank\":" + quoted(result.rank) +
+                   ",\"state\":" + quoted(state_name(reading.state)) + ",\"position\":" +
                    (reading.position ? std::to_string(*reading.position) : std::string("null")) +
-                   ",\"address\":" + json_quote(result.address) + "}";
+                   ",\"address\":" + quoted(result.address) + "}";
         }
         out += "}";
     }

@@ -41,7 +41,5 @@ std::vector<ranking::ExportRow> report_workbook_rows(const RankReport& report);
 
 // Columns a text takes on a terminal.
 std::size_t display_width(std::string_view utf8);
-// A JSON string; bytes that are not UTF-8 become U+FFFD, one each.
-std::string json_quote(std::string_view utf8);
 
 }  // namespace cli

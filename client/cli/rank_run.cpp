@@ -14,8 +14,8 @@
 #include "client/ranking/rank_search.h"
 #include "client/ranking/search_selection.h"
 #include "client/web/endpoints.h"
-#include "client/web/text.h"
 #include "platform/platform.h"
+#include "text/cut.h"
 
 #include <algorithm>
 #include <memory>
@@ -148,7 +148,7 @@ std::vector<std::string> chosen_keywords(const Options& options,
         return {};
     // The client offers every item; an empty one cannot be looked up.
     keywords.erase(std::remove_if(keywords.begin(), keywords.end(),
-                                  [](const std::string& k) { return web::trim(k).empty(); }),
+                                  [](const std::string& k) { return text::trim(k).empty(); }),
                    keywords.end());
     return keywords;
 }
@@ -254,7 +254,7 @@ std::optional<Credentials> credentials_for(const Options& options, const Folders
 RankReport empty_report(const Options& options, const account::AccountRecord& record)
 {
     RankReport report;
-    report.user = web::trim(record.username);
+    report.user = text::trim(record.username);
     report.site = record.site_url;
     report.started_ms = history::utc_now_ms();
     report.engines = options.engines;

@@ -1,8 +1,8 @@
 #include "client/cli/sign_in_credentials.h"
 
 #include "client/settings/config_file.h"
-#include "client/web/charset_utf8.h"
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,9 +85,9 @@ Credentials credentials_from_file(const std::string& user, const std::string& pa
                                        "); chmod 600 keeps it yours");
     }
     // An editor's byte-order mark is no part of the password.
-    const std::string_view text = web::without_utf8_bom(file.bytes);
-    credentials.user = web::trim(user);
-    credentials.password = web::trim(text.substr(0, text.find('\n')));
+    const std::string_view content = text::without_utf8_bom(file.bytes);
+    credentials.user = text::trim(user);
+    credentials.password = text::trim(content.substr(0, content.find('\n')));
     if (credentials.password.empty())
         credentials.error = "the password file " + shown + " holds no password";
     return credentials;
@@ -112,8 +112,8 @@ Credentials remembered_credentials(const std::string& run_dir,
                             "--user and --password-file";
         return credentials;
     }
-    credentials.user = web::trim(form.user_name);
-    credentials.password = web::trim(form.password);
+    credentials.user = text::trim(form.user_name);
+    credentials.password = text::trim(form.password);
     if (credentials.user.empty() || credentials.password.empty())
         credentials.error = "config.ini holds no user name and password";
     return credentials;

@@ -1,6 +1,6 @@
 #include "client/ranking/cell_text.h"
 
-#include "client/web/charset_utf8.h"
+#include "text/utf8.h"
 
 namespace ranking {
 
@@ -21,7 +21,7 @@ std::string cell_text(std::string_view text, bool* cut)
     std::size_t units = 0;
     std::size_t fits = 0;  // bytes of the whole characters that leave room for "…"
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = web::utf8_sequence_length(text.substr(i));
+        std::size_t length = text::utf8_sequence_length(text.substr(i));
         if (length == 0)
             length = 1;
         // Four UTF-8 bytes are a character beyond the first plane: a

@@ -1,6 +1,6 @@
 #include "client/ranking/marker_search.h"
 
-#include "client/web/text_fold.h"
+#include "text/fold.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -134,7 +134,7 @@ sift_two(const char* data, std::size_t i, std::size_t last, const Sieve& s, cons
 PageMarker::PageMarker(std::string_view text, bool ignore_case) : m_fold(ignore_case)
 {
     if (ignore_case)
-        web::append_folded(m_text, text);
+        text::append_folded(m_text, text);
     else
         m_text = std::string(text);
     // The least common byte first; the second is the least common of the
@@ -168,7 +168,7 @@ bool PageMarker::stands_at(const char* at) const
     if (!m_fold)
         return std::string_view(at, m_text.size()) == m_text;
     for (std::size_t k = 0; k < m_text.size(); ++k)
-        if (web::fold_ascii(at[k]) != m_text[k])
+        if (text::fold_ascii(at[k]) != m_text[k])
             return false;
     return true;
 }
@@ -178,8 +178,8 @@ namespace {
 // Without AVX2: the text routines' own searches (SSE2).
 std::size_t find_plain(std::string_view text, const PageMarker& marker, std::size_t from)
 {
-    return marker.ignores_case() ? web::find_folded(text, marker.text(), from)
-                                 : web::find_bytes(text, marker.text(), from);
+    return marker.ignores_case() ? text::find_folded(text, marker.text(), from)
+                                 : text::find_bytes(text, marker.text(), from);
 }
 
 #if VARNEL_MARKER_AVX2

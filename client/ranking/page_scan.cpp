@@ -4,7 +4,7 @@
 #include "client/ranking/rank_markers.h"
 #include "client/ranking/rank_text.h"
 #include "client/ranking/site_key.h"
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <utility>
 #include <vector>
@@ -45,7 +45,7 @@ std::string plain_address(std::string_view text)
         if (!decoded)
             out += text[i++];
     }
-    return web::trim(out);
+    return text::trim(out);
 }
 
 // A Baidu block's display address: the text after its first address marker
@@ -58,7 +58,7 @@ std::string block_address(std::string_view page, std::string_view block, std::si
     // The marker lies wholly inside the trimmed block whenever it begins
     // before the block's end marker; should it not, the block is read anew.
     if (marker_at < block_at || marker_at + baidu::address_start.size() > block_at + block.size())
-        return web::text_between(block, baidu::address_start, baidu::address_end);
+        return text::text_between(block, baidu::address_start, baidu::address_end);
     const std::string_view rest = block.substr(marker_at - block_at + baidu::address_start.size());
     const std::size_t stop = rest.find(baidu::address_end);
     if (stop == std::string_view::npos)
@@ -88,7 +88,7 @@ PageScan scan_baidu_page(std::string_view page, std::string_view site_key)
         if (found.end == std::string_view::npos)
             break;
         const std::string_view block =
-            web::trim_block_spaces(page.substr(inner, found.end - inner));
+            text::trim_block_spaces(page.substr(inner, found.end - inner));
         // A blank block ends the list: later blocks are not collected.
         if (block.empty())
             break;
@@ -99,7 +99,7 @@ PageScan scan_baidu_page(std::string_view page, std::string_view site_key)
         const std::string address = block_address(page, block, found.inner);
         if (!address_matches(address, site_key))
             continue;
-        const std::string id = web::text_between(block, m::baidu::id_start, m::baidu::id_end);
+        const std::string id = text::text_between(block, m::baidu::id_start, m::baidu::id_end);
         if (!id.empty()) {
             scan.rank = rank_at(id);
             scan.address = plain_address(address);
@@ -112,16 +112,16 @@ PageScan scan_baidu_page(std::string_view page, std::string_view site_key)
 PageScan scan_360_page(std::string_view page, std::string_view site_key, int page_number)
 {
     const std::vector<std::string> results =
-        web::collect_between(page, m::so360::result_start, m::so360::result_end);
+        text::collect_between(page, m::so360::result_start, m::so360::result_end);
     PageScan scan{results.size(), {}, {}};
     for (const std::string& result : results) {
         const std::string link =
-            web::text_between(result, m::so360::link_start, m::so360::link_end);
-        const std::string host = web::text_between(link, m::so360::host_start, m::so360::host_end);
+            text::text_between(result, m::so360::link_start, m::so360::link_end);
+        const std::string host = text::text_between(link, m::so360::host_start, m::so360::host_end);
         if (!address_matches(host, site_key))
             continue;
         const std::string position =
-            web::text_between(result, m::so360::position_start, m::so360::position_end);
+            text::text_between(result, m::so360::position_start, m::so360::position_end);
         scan.rank = rank_on_page(page_number, position);
         scan.address = plain_address(link);
         break;
@@ -132,14 +132,15 @@ PageScan scan_360_page(std::string_view page, std::string_view site_key, int pag
 PageScan scan_sogou_page(std::string_view page, std::string_view site_key)
 {
     const std::vector<std::string> blocks =
-        web::collect_between(page, m::sogou::block_start, m::sogou::block_end);
+        text::collect_between(page, m::sogou::block_start, m::sogou::block_end);
     PageScan scan{blocks.size(), {}, {}};
     for (const std::string& block : blocks) {
-        const std::string link = web::text_between(block, m::sogou::link_start, m::sogou::link_end);
+        const std::string link =
+            text::text_between(block, m::sogou::link_start, m::sogou::link_end);
         if (!address_matches(link, site_key))
             continue;
         const int rank = leading_integer(
-            web::text_between(block, m::sogou::rank_start, m::sogou::rank_end, true));
+            text::text_between(block, m::sogou::rank_start, m::sogou::rank_end, true));
         scan.rank = rank_at(std::to_string(static_cast<long long>(rank) + 1));
         scan.address = plain_address(link);
         break;

@@ -6,7 +6,8 @@
 #include "client/ranking/rank_urls.h"
 #include "client/ranking/site_key.h"
 #include "client/web/http.h"
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/utf8.h"
 
 namespace ranking {
 
@@ -45,7 +46,7 @@ LookupResult failed()
 Page fetch_text(const std::string& url, std::stop_token stop)
 {
     Page page;
-    page.text = web::decode_utf8_page(web::fetch_page(url, {}, stop, &page.status));
+    page.text = text::decode_utf8_page(web::fetch_page(url, {}, stop, &page.status));
     return page;
 }
 
@@ -121,7 +122,7 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
         // 100" would be a guess.
         if (!so360_result_page(request, text, scan))
             return failed();
-        psid = web::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
+        psid = text::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
         m_psid.set_unless_stopped(psid, stop);
         if (!scan.rank.empty())
             return {scan.rank, scan.address};

@@ -1,7 +1,7 @@
 #include "client/ranking/rank_reading.h"
 
 #include "client/ranking/rank_text.h"
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <charconv>
 
@@ -34,8 +34,8 @@ RankReading read_rank(Engine engine, std::string_view text)
 
     RankReading reading{RankState::Ranked, std::nullopt};
     if (engine == Engine::So360) {
-        const std::optional<int> page = whole_number(web::text_between(text, "第", "页"));
-        const std::optional<int> pos = whole_number(web::text_between(text, "页第", "个"));
+        const std::optional<int> page = whole_number(text::text_between(text, "第", "页"));
+        const std::optional<int> pos = whole_number(text::text_between(text, "页第", "个"));
         if (page && pos) {
             if (*pos > kSo360ResultsPerPage)
                 reading.position = *pos;
@@ -44,7 +44,7 @@ RankReading read_rank(Engine engine, std::string_view text)
         }
         return reading;
     }
-    reading.position = whole_number(web::text_between(text, "第", "个"));
+    reading.position = whole_number(text::text_between(text, "第", "个"));
     return reading;
 }
 

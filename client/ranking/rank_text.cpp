@@ -1,6 +1,6 @@
 #include "client/ranking/rank_text.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <charconv>
 #include <limits>
@@ -51,7 +51,7 @@ int leading_integer(std::string_view text)
 
 int page_of_rank(std::string_view rank_text)
 {
-    return leading_integer(web::text_between(rank_text, "第", "页"));
+    return leading_integer(text::text_between(rank_text, "第", "页"));
 }
 
 }  // namespace ranking

@@ -1,6 +1,6 @@
 #include "client/ranking/rank_urls.h"
 
-#include "client/web/text.h"
+#include "text/percent.h"
 
 namespace ranking {
 
@@ -26,28 +26,15 @@ std::string http(std::string_view host, std::string_view path_and_query)
 // token, escape anything that would change the shape of the address.
 std::string escaped_token(std::string_view value)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
+    return text::percent_encode(value,
+                                [](unsigned char byte) { return !text::is_unreserved(byte); });
 }
 
 }  // namespace
 
 std::string baidu_query_url(std::string_view host, std::string_view keyword)
 {
-    std::string url = http(host, "/s?wd=") + web::percent_encode_utf8(keyword);
+    std::string url = http(host, "/s?wd=") + text::percent_encode_utf8(keyword);
     url += kBaiduQueryTail;
     return url;
 }
@@ -56,7 +43,7 @@ std::string so360_query_url(std::string_view host, std::string_view keyword, int
                             std::string_view psid)
 {
     std::string url =
-        http(host, "/s?ie=utf-8&shb=1&src=360sou_newhome&q=") + web::percent_encode_utf8(keyword);
+        http(host, "/s?ie=utf-8&shb=1&src=360sou_newhome&q=") + text::percent_encode_utf8(keyword);
     if (page > 1) {
         url += "&pn=" + std::to_string(page) + "&psid=" + escaped_token(psid);
     }
@@ -65,20 +52,20 @@ std::string so360_query_url(std::string_view host, std::string_view keyword, int
 
 std::string sogou_query_url(std::string_view host, std::string_view keyword)
 {
-    std::string url = http(host, "/tx?query=") + web::percent_encode_utf8(keyword);
+    std::string url = http(host, "/tx?query=") + text::percent_encode_utf8(keyword);
     url += kSogouQueryTail;
     return url;
 }
 
 std::string baidu_open_url(std::string_view host, std::string_view keyword)
 {
-    return http(host, "/s?wd=") + web::percent_encode_utf8(keyword);
+    return http(host, "/s?wd=") + text::percent_encode_utf8(keyword);
 }
 
 std::string so360_open_url(std::string_view results_host, std::string_view keyword, int page,
                            std::string_view psid)
 {
-    std::string url = http(results_host, "/s?q=") + web::percent_encode_utf8(keyword) +
+    std::string url = http(results_host, "/s?q=") + text::percent_encode_utf8(keyword) +
                       "&pn=" + std::to_string(page) +
                       "&j=0&ls=0&src=srp_paging&fr=360sou_newhome&psid=" + escaped_token(psid);
     return url;
@@ -86,7 +73,7 @@ std::string so360_open_url(std::string_view results_host, std::string_view keywo
 
 std::string sogou_open_url(std::string_view host, std::string_view keyword)
 {
-    return http(host, "/web?&query=") + web::percent_encode_utf8(keyword);
+    return http(host, "/web?&query=") + text::percent_encode_utf8(keyword);
 }
 
 }  // namespace ranking

@@ -1,6 +1,6 @@
 #include "client/ranking/site_key.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
 
 namespace ranking {
 
@@ -8,12 +8,12 @@ std::string baidu_site_key(std::string_view site_url)
 {
     if (site_url.empty())
         return {};
-    return web::replace_all(site_url, "http://", "") + "/";
+    return text::replace_all(site_url, "http://", "") + "/";
 }
 
 std::string so360_site_key(std::string_view site_url)
 {
-    return web::replace_all(site_url, "http://", "");
+    return text::replace_all(site_url, "http://", "");
 }
 
 std::string sogou_site_key(std::string_view site_url)

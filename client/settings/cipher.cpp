@@ -3,7 +3,7 @@
 
 #include "client/settings/credentials.h"
 
-#include "client/web/text.h"
+#include "text/charset.h"
 
 #include <sodium.h>
 
@@ -26,7 +26,7 @@ const Key& cipher_key()
 {
     static const Key key = [] {
         Key k{};
-        const std::string text = web::utf8_to_gbk("青松");
+        const std::string text = text::utf8_to_gbk("青松");
         crypto_generichash(k.data(), k.size(), reinterpret_cast<const unsigned char*>(text.data()),
                            text.size(), nullptr, 0);
         return k;

@@ -1,8 +1,8 @@
 #include "client/settings/config_file.h"
 
 #include "client/settings/ini_document.h"
-#include "client/web/text.h"
 #include "platform/platform.h"
+#include "text/charset.h"
 
 #include <filesystem>
 
@@ -17,17 +17,17 @@ std::string ConfigFile::read(const std::string& section, const std::string& key)
         return {};
     const IniDocument doc(*bytes);
     const std::optional<std::string> value =
-        doc.value(web::utf8_to_gbk(section), web::utf8_to_gbk(key));
+        doc.value(text::utf8_to_gbk(section), text::utf8_to_gbk(key));
     if (!value)
         return {};
-    return web::gbk_to_utf8(*value);
+    return text::gbk_to_utf8(*value);
 }
 
 bool ConfigFile::write(const std::string& section, const std::string& key, const std::string& value)
 {
-    const std::string gbk_section = web::utf8_to_gbk(section);
-    const std::string gbk_key = web::utf8_to_gbk(key);
-    const std::string gbk_value = web::utf8_to_gbk(value);
+    const std::string gbk_section = text::utf8_to_gbk(section);
+    const std::string gbk_key = text::utf8_to_gbk(key);
+    const std::string gbk_value = text::utf8_to_gbk(value);
     // Line breaks or NULs would split the line and could plant other keys.
     if (!IniDocument::valid_name(gbk_section) || !IniDocument::valid_name(gbk_key) ||
         !IniDocument::valid_value(gbk_value))

@@ -3,8 +3,9 @@
 
 #include "client/settings/credentials.h"
 
-#include "client/web/text.h"
 #include "platform/platform.h"
+#include "text/charset.h"
+#include "text/cut.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ const char* const kNo = "否";
 // The last `count` GBK bytes of `text`, never starting inside a character.
 std::string last_gbk_bytes(const std::string& text, std::size_t count)
 {
-    const std::string gbk = web::utf8_to_gbk(text);
+    const std::string gbk = text::utf8_to_gbk(text);
     if (gbk.size() <= count)
         return text;
     std::size_t at = 0;
@@ -33,7 +34,7 @@ std::string last_gbk_bytes(const std::string& text, std::size_t count)
         }
         at += len;
     }
-    return web::gbk_to_utf8(std::string_view(gbk).substr(at));
+    return text::gbk_to_utf8(std::string_view(gbk).substr(at));
 }
 
 MachineFingerprints fingerprints_of(const FingerprintSource& source)
@@ -87,9 +88,9 @@ void store_credentials(ConfigFile& config, const std::string& user_name_box,
                        const std::string& password_box, const std::string& version_caption,
                        const FingerprintSource& fingerprints)
 {
-    config.write(kUserSection, "用户名", web::trim(user_name_box));
-    config.write("config", "version", web::trim(last_gbk_bytes(version_caption, 6)));
-    config.write(kUserSection, "密码", encipher(web::trim(password_box)));
+    config.write(kUserSection, "用户名", text::trim(user_name_box));
+    config.write("config", "version", text::trim(last_gbk_bytes(version_caption, 6)));
+    config.write(kUserSection, "密码", encipher(text::trim(password_box)));
     config.write(kUserSection, "LLL", encipher(fingerprints_of(fingerprints).canonical));
 }
 
@@ -112,7 +113,7 @@ void auto_login_clicked(ConfigFile& config, bool now_ticked)
 RestoredForm restore_form(const ConfigFile& config)
 {
     RestoredForm form;
-    form.remember = web::trim(config.read(kLoginSection, "记住密码")) == kYes;
+    form.remember = text::trim(config.read(kLoginSection, "记住密码")) == kYes;
     form.auto_login = config.read(kLoginSection, "自动登录") == kYes;
     if (form.remember) {
         form.user_name = config.read(kUserSection, "用户名");

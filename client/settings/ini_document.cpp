@@ -1,5 +1,7 @@
 #include "client/settings/ini_document.h"
 
+#include "text/fold.h"
+
 #include <cstddef>
 
 namespace settings {
@@ -61,13 +63,7 @@ bool same_name(std::string_view a, std::string_view b)
     for (std::size_t i = 0; i < a.size();) {
         const std::size_t len = char_length(a, i);
         if (len == 1) {
-            char x = a[i];
-            char y = b[i];
-            if (x >= 'A' && x <= 'Z')
-                x = static_cast<char>(x + 32);
-            if (y >= 'A' && y <= 'Z')
-                y = static_cast<char>(y + 32);
-            if (x != y)
+            if (text::fold_ascii(a[i]) != text::fold_ascii(b[i]))
                 return false;
         } else if (a.substr(i, len) != b.substr(i, len)) {
             return false;

@@ -1,6 +1,6 @@
 #include "client/web/connection_pool.h"
 
-#include "client/web/text.h"
+#include "text/fold.h"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@ std::string url_origin(std::string_view url)
     if (scheme_end == std::string_view::npos)
         return {};
     const auto host_end = url.find_first_of("/?#", scheme_end + 3);
-    return to_lower_ascii(url.substr(0, host_end));
+    return text::to_lower_ascii(url.substr(0, host_end));
 }
 
 ConnectionPool& ConnectionPool::instance()

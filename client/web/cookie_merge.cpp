@@ -3,8 +3,8 @@
 #include "client/web/cookies.h"
 
 #include "client/web/cookie_segments.h"
-#include "client/web/text.h"
-#include "client/web/text_fold.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 namespace web {
 
@@ -17,7 +17,7 @@ bool is_deletion(std::string_view pair)
 
 void close_with_semicolon(std::string& s)
 {
-    s = trim(s);
+    s = text::trim(s);
     if (!s.empty() && s.back() != ';')
         s += ';';
 }
@@ -50,10 +50,10 @@ std::string merge_cookies(std::string& base, std::string& extra)
         if (eq == std::string_view::npos)
             return;
         const std::string_view name = piece.substr(0, eq);
-        if (trim(name).empty())
+        if (text::trim(name).empty())
             return;
         std::string folded_name;
-        append_folded(folded_name, name);
+        text::append_folded(folded_name, name);
         // The name is looked for as plain text anywhere in the string, so it
         // may be found inside another pair; that pair's text from the name to
         // its ";" is what gets replaced, in every copy.
@@ -67,13 +67,13 @@ std::string merge_cookies(std::string& base, std::string& extra)
     std::string merged;
     merged.reserve(base.size() + extra.size());
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        const std::string pair = trim(segments.segment(i));
+        const std::string pair = text::trim(segments.segment(i));
         if (pair.empty() || is_deletion(pair))
             continue;
         merged += pair;
         merged += "; ";
     }
-    base = trim(merged);
+    base = text::trim(merged);
     return base;
 }
 

@@ -1,6 +1,6 @@
 #include "client/web/cookie_segments.h"
 
-#include "client/web/text_fold.h"
+#include "text/fold.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +38,7 @@ void CookieSegments::append(std::string_view piece)
 {
     m_text.emplace_back(piece);
     m_folded.emplace_back();
-    append_folded(m_folded.back(), piece);
+    text::append_folded(m_folded.back(), piece);
     m_seen.push_back(0);
     if (m_indexed) {
         index_segment(m_text.size() - 1);
@@ -99,7 +99,8 @@ std::optional<CookieSegments::Hit> CookieSegments::find_first(std::string_view f
     const Ids* list = candidates(folded);
     if (!list) {
         for (std::size_t i = 0; i < m_folded.size(); ++i)
-            if (const std::size_t at = find_bytes(m_folded[i], folded); at != std::string::npos)
+            if (const std::size_t at = text::find_bytes(m_folded[i], folded);
+                at != std::string::npos)
                 return Hit{i, at};
         return std::nullopt;
     }
@@ -107,7 +108,7 @@ std::optional<CookieSegments::Hit> CookieSegments::find_first(std::string_view f
     for (const std::uint32_t id : *list) {
         if (first && id >= first->segment)
             continue;
-        if (const std::size_t at = find_bytes(m_folded[id], folded); at != std::string::npos)
+        if (const std::size_t at = text::find_bytes(m_folded[id], folded); at != std::string::npos)
             first = Hit{id, at};
     }
     return first;
@@ -145,18 +146,18 @@ void CookieSegments::replace_all(std::string_view folded_old, std::string_view p
 bool CookieSegments::replace_in(std::size_t i, std::string_view folded_old, std::string_view piece)
 {
     const std::string& folded = m_folded[i];
-    std::size_t hit = find_bytes(folded, folded_old);
+    std::size_t hit = text::find_bytes(folded, folded_old);
     if (hit == std::string::npos)
         return false;
     const std::string& text = m_text[i];
     std::string new_text;
     std::string new_folded;
     std::size_t copied = 0;
-    for (; hit != std::string::npos; hit = find_bytes(folded, folded_old, copied)) {
+    for (; hit != std::string::npos; hit = text::find_bytes(folded, folded_old, copied)) {
         new_text.append(text, copied, hit - copied);
         new_folded.append(folded, copied, hit - copied);
         new_text.append(piece);
-        append_folded(new_folded, piece);
+        text::append_folded(new_folded, piece);
         copied = hit + folded_old.size();
     }
     new_text.append(text, copied);

@@ -1,8 +1,8 @@
 // Cookie domains and the process-wide cookie store.
 
 #include "client/web/cookies.h"
-
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 namespace web {
 
@@ -25,7 +25,7 @@ std::string cookie_domain(std::string_view url, bool two_labels, bool keep_port)
                 host = host.substr(before + 1);
         }
     }
-    return to_lower_ascii(host);
+    return text::to_lower_ascii(host);
 }
 
 CookieStore& CookieStore::instance()
@@ -73,7 +73,7 @@ std::string CookieStore::cookies_for(std::string_view url, std::size_t limit) co
 void CookieStore::set_cookie(std::string_view url, std::string_view name, std::string_view value,
                              CookieOrigin origin)
 {
-    std::string key = trim(name);
+    std::string key = text::trim(name);
     if (key.empty())
         return;
     const bool removal = value.empty() || value == "deleted";

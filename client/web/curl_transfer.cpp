@@ -2,6 +2,7 @@
 
 #include "client/web/connection_pool.h"
 #include "client/web/reply_header_line.h"
+#include "text/fold.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -17,23 +18,6 @@ struct Received {
     bool over_cap = false;
     std::string all_headers;  // every reply's header lines, redirects included
 };
-
-bool starts_with_ci(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i];
-        char b = prefix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<char>(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
-}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 {
@@ -80,7 +64,7 @@ struct ListDeleter {
 
 bool names_header(const std::string& line, std::string_view name)
 {
-    return line.size() > name.size() && starts_with_ci(line, name) &&
+    return line.size() > name.size() && text::starts_with_ignoring_case(line, name) &&
            (line[name.size()] == ':' || line[name.size()] == ';');
 }
 

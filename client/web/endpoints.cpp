@@ -1,6 +1,8 @@
 #include "client/web/endpoints.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
+#include "text/utf8.h"
 
 #include <fstream>
 #include <map>
@@ -13,8 +15,8 @@ namespace {
 // Anything else that cannot be a host keeps the default.
 std::string host_value(std::string value)
 {
-    value = trim(value);
-    if (to_lower_ascii(value.substr(0, 7)) == "http://")
+    value = text::trim(value);
+    if (text::to_lower_ascii(value.substr(0, 7)) == "http://")
         value.erase(0, 7);
     while (!value.empty() && value.back() == '/')
         value.pop_back();
@@ -29,18 +31,17 @@ std::map<std::string, std::string> endpoint_section(std::istream& in)
     bool inside = false;
     bool first = true;
     for (std::string raw; std::getline(in, raw); first = false) {
-        if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0)
-            raw.erase(0, 3);
-        const std::string line = trim(raw);
+        const std::string line = text::trim(first ? text::without_utf8_bom(raw) : raw);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line.front() == '[') {
-            inside = line.back() == ']' && trim(line.substr(1, line.size() - 2)) == "endpoints";
+            inside =
+                line.back() == ']' && text::trim(line.substr(1, line.size() - 2)) == "endpoints";
             continue;
         }
         const auto eq = line.find('=');
         if (inside && eq != std::string::npos)
-            values[trim(line.substr(0, eq))] = line.substr(eq + 1);
+            values[text::trim(line.substr(0, eq))] = line.substr(eq + 1);
     }
     return values;
 }

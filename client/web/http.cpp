@@ -2,11 +2,12 @@
 
 #include "client/web/http.h"
 
-#include "client/web/charset_utf8.h"
 #include "client/web/cookies.h"
 #include "client/web/curl_transfer.h"
 #include "client/web/http_headers.h"
-#include "client/web/text.h"
+#include "text/charset.h"
+#include "text/fold.h"
+#include "text/utf8.h"
 
 namespace web {
 namespace {
@@ -31,7 +32,7 @@ void keep_reply_cookies(const std::string& domain, std::string& cookies,
 
 std::string http_request(HttpRequest& request)
 {
-    request.method = to_upper_ascii(request.method);
+    request.method = text::to_upper_ascii(request.method);
     if (request.method.empty())
         request.method = "GET";
     if (request.headers.empty())
@@ -68,7 +69,7 @@ std::string http_request_text(HttpRequest& request)
     const std::string bytes = http_request(request);
     if (bytes.empty())
         return {};
-    return convert_charset(without_utf8_bom(bytes), "UTF-8", "UTF-8");
+    return text::convert_charset(text::without_utf8_bom(bytes), "UTF-8", "UTF-8");
 }
 
 std::string fetch_page(const std::string& url, const std::string& method, std::stop_token stop,
@@ -79,7 +80,7 @@ std::string fetch_page(const std::string& url, const std::string& method, std::s
 
     CurlTransfer transfer;
     transfer.url = url;
-    transfer.method = method.empty() ? "GET" : to_upper_ascii(method);
+    transfer.method = method.empty() ? "GET" : text::to_upper_ascii(method);
     transfer.header_lines = {std::string("User-Agent: ") + page_user_agent, "Accept: */*"};
     if (!cookies.empty())
         transfer.header_lines.push_back("Cookie: " + cookies);

@@ -1,7 +1,8 @@
 #include "client/web/http_headers.h"
 
 #include "client/web/set_cookie.h"
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 #include <ctime>
 
@@ -43,7 +44,7 @@ std::vector<std::string> request_header_lines(std::string_view headers)
     std::vector<std::string> lines;
     const std::vector<std::string> pieces = headers.find("\r\n") == std::string_view::npos
                                                 ? std::vector<std::string>{std::string(headers)}
-                                                : split(headers, "\r\n");
+                                                : text::split(headers, "\r\n");
     for (const std::string& piece : pieces) {
         const auto colon = piece.find(':');
         if (colon == std::string::npos)
@@ -51,7 +52,7 @@ std::vector<std::string> request_header_lines(std::string_view headers)
         // A stray CR or LF would start a header of its own on the wire.
         if (piece.find_first_of("\r\n") != std::string::npos)
             continue;
-        const std::string name = trim(std::string_view(piece).substr(0, colon));
+        const std::string name = text::trim(std::string_view(piece).substr(0, colon));
         const std::string value = piece.substr(colon + 1);
         bool valid = !name.empty();
         for (char c : name)
@@ -67,9 +68,9 @@ std::vector<std::string> request_header_lines(std::string_view headers)
 std::string location_of(std::string_view reply_headers)
 {
     std::string location;
-    for (const std::string& line : split(reply_headers, "\r\n"))
-        if (to_lower_ascii(name_of(line)) == "location")
-            location = trim(std::string_view(line).substr(line.find(':') + 1));
+    for (const std::string& line : text::split(reply_headers, "\r\n"))
+        if (text::to_lower_ascii(name_of(line)) == "location")
+            location = text::trim(std::string_view(line).substr(line.find(':') + 1));
     return location;
 }
 

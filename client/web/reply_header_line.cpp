@@ -1,13 +1,13 @@
 #include "client/web/reply_header_line.h"
 
-#include "client/web/text.h"
+#include "text/fold.h"
 
 namespace web {
 
 bool is_set_cookie_line(std::string_view line)
 {
     constexpr std::string_view name = "set-cookie:";
-    return to_lower_ascii(line.substr(0, name.size())) == name;
+    return text::to_lower_ascii(line.substr(0, name.size())) == name;
 }
 
 void take_reply_header_line(std::string_view raw, std::string& reply_headers,

@@ -1,6 +1,7 @@
 #include "client/web/set_cookie.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 #include <array>
 #include <cstdlib>
@@ -62,7 +63,7 @@ int month_of(std::string_view token)
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
     if (token.size() < 3)
         return -1;
-    const std::string prefix = to_lower_ascii(token.substr(0, 3));
+    const std::string prefix = text::to_lower_ascii(token.substr(0, 3));
     for (std::size_t i = 0; i < names.size(); ++i)
         if (prefix == names[i])
             return static_cast<int>(i) + 1;
@@ -147,19 +148,20 @@ std::string set_cookie_pair(std::string_view line, std::time_t now)
     std::string_view rest =
         colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     const std::size_t semicolon = rest.find(';');
-    std::string pair = trim(rest.substr(0, semicolon));
+    std::string pair = text::trim(rest.substr(0, semicolon));
     if (semicolon == std::string_view::npos)
         return pair;
 
     // The last Max-Age wins over any Expires; the last Expires otherwise.
     std::optional<bool> max_age_ended;
     std::optional<std::time_t> expires;
-    for (const std::string& attribute : split(rest.substr(semicolon + 1), ";")) {
+    for (const std::string& attribute : text::split(rest.substr(semicolon + 1), ";")) {
         const std::size_t eq = attribute.find('=');
-        const std::string name = to_lower_ascii(trim(std::string_view(attribute).substr(0, eq)));
+        const std::string name =
+            text::to_lower_ascii(text::trim(std::string_view(attribute).substr(0, eq)));
         const std::string value = eq == std::string::npos
                                       ? std::string()
-                                      : trim(std::string_view(attribute).substr(eq + 1));
+                                      : text::trim(std::string_view(attribute).substr(eq + 1));
         if (name == "max-age") {
             if (const auto ends = max_age_ends(value))
                 max_age_ended = ends;

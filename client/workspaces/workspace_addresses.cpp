@@ -1,6 +1,6 @@
 #include "client/workspaces/workspace_addresses.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <cctype>
 
@@ -77,7 +77,7 @@ std::string seo_page_url(std::string_view service_site_base)
 
 std::string statistics_page_url(std::string_view stat_cnzz)
 {
-    const std::string address = web::trim(stat_cnzz);
+    const std::string address = text::trim(stat_cnzz);
     // A scheme is a letter, then letters, digits, "+", "-" or ".", before "://".
     const std::size_t end = address.find("://");
     bool has_scheme =

@@ -1,6 +1,6 @@
 #include "client/account/company_caption.h"
 
-#include "client/web/text.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ TEST(CompanyCaption, CutsByGbkBytesWithoutSplittingACharacter)
         SCOPED_TRACE(c.name);
         const std::string shown = account::company_caption(c.name);
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(web::convert_charset(shown, "UTF-8", "UTF-8"), shown);  // valid UTF-8
+        EXPECT_EQ(text::convert_charset(shown, "UTF-8", "UTF-8"), shown);  // valid UTF-8
     }
-    EXPECT_EQ(web::gbk_length("ABCDEFGHIJ"
-                              "云端网络科技园"),
+    EXPECT_EQ(text::gbk_length("ABCDEFGHIJ"
+                               "云端网络科技园"),
               24u);
 }
 

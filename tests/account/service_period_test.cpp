@@ -9,7 +9,7 @@ namespace {
 using account::parse_date_time;
 using account::service_period;
 
-web::LocalTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+text::LocalTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return {y, mo, d, h, mi, s};
 }
@@ -55,7 +55,7 @@ TEST(ServicePeriod, BarAndCaptions)
     struct Case {
         const char* start;
         const char* end;
-        web::LocalTime now;
+        text::LocalTime now;
         long long r;
         int percent;
         int width;

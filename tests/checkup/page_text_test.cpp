@@ -1,6 +1,6 @@
 #include "client/checkup/page_text.h"
 
-#include "client/web/text.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 TEST(PageText, DecodesTheDeclaredCharset)
 {
     const std::string utf8 = "<p>出站链接：23个</p>";
-    const std::string gbk = web::utf8_to_gbk(utf8);
+    const std::string gbk = text::utf8_to_gbk(utf8);
     const std::string meta_gbk =
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" + gbk;
     const struct {

@@ -1,7 +1,7 @@
 #include "client/checkup/site_metrics.h"
 
+#include "client/checkup/domain_age.h"
 #include "client/web/endpoints.h"
-#include "client/web/text.h"
 #include "support/sim_process.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ TEST_F(ScrapeAgainstSimulator, TwoPassesOfThreeRequestsFillTheRecord)
     EXPECT_EQ(record.index_counts, "百度：1,286  360：942  搜狗：1,035");
     EXPECT_EQ(record.created, "2009-03-18");
     EXPECT_EQ(record.expires, "2027-03-18");
-    EXPECT_EQ(record.domain_age_text, web::domain_age("2009-03-18"));
+    EXPECT_EQ(record.domain_age_text, checkup::domain_age("2009-03-18"));
 
     const std::vector<std::string> targets = statistics_targets(m_sim);
     ASSERT_EQ(targets.size(), 6u);

@@ -1,8 +1,10 @@
 #include "client/checkup/site_metrics.h"
 
 #include "checkup/support/stats_server.h"
-#include "client/web/text.h"
 #include "support/loopback.h"
+#include "text/charset.h"
+#include "text/clock.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +42,7 @@ CheckupRecord make_record(std::initializer_list<std::pair<Field, const char*>> f
     return r;
 }
 
-web::LocalTime fixed_time()
+text::LocalTime fixed_time()
 {
     return {2015, 8, 20, 9, 30, 15, 42};
 }
@@ -160,7 +162,7 @@ TEST_F(ScrapeSiteMetrics, FillsEveryFieldFromTwoPassesOfThreeRequests)
     EXPECT_EQ(record.domain_age_text, "5年3个月11天");
     EXPECT_EQ(m_lookups, std::vector<std::string>{kSite});
 
-    const std::string stamp = web::millisecond_timestamp(fixed_time);
+    const std::string stamp = text::millisecond_timestamp(fixed_time);
     ASSERT_EQ(stamp.size(), 13u);
     const std::vector<std::string> pass = {
         "/siteall/www.example-site.cn/",
@@ -226,9 +228,9 @@ TEST_F(ScrapeSiteMetrics, DateNotYearMonthDayLeavesNoAge)
 // or unclosed give empty or first-match fields, never a crash.
 TEST_F(ScrapeSiteMetrics, HostilePagesGiveEmptyOrFirstFields)
 {
-    const std::string gbk_overview = web::utf8_to_gbk(checkup_test::overview_page(kSite));
+    const std::string gbk_overview = text::utf8_to_gbk(checkup_test::overview_page(kSite));
     const std::string gbk_icp_as_utf8 =
-        web::decode_utf8_page(web::utf8_to_gbk("京ICP备10218183号-1"));
+        text::decode_utf8_page(text::utf8_to_gbk("京ICP备10218183号-1"));
     std::string huge(5 * 1024 * 1024, 'x');
     huge.replace(1024, 6, "出站链接：");  // an opened marker that never closes
     const std::string repeated = "出站链接：7个出站链接：8个首页内链：9个首页内链：10个"
@@ -249,7 +251,7 @@ TEST_F(ScrapeSiteMetrics, HostilePagesGiveEmptyOrFirstFields)
                       {&CheckupRecord::ip_address, "203.0.113.7"}})},
         {"GBK pages",
          {200, gbk_overview, "text/html; charset=gbk"},
-         {200, web::utf8_to_gbk(checkup_test::whois_page("2010-05-10", "2026-05-10")),
+         {200, text::utf8_to_gbk(checkup_test::whois_page("2010-05-10", "2026-05-10")),
           "text/html; charset=GB2312"},
          make_record({{&CheckupRecord::baidu_weight, "0"},
                       {&CheckupRecord::home_internal_links, "148"},

@@ -10,10 +10,12 @@
 // Input: the domain and two request values (FuzzedDataProvider strings),
 // then the page.
 
+#include "client/checkup/domain_age.h"
 #include "client/checkup/page_text.h"
 #include "client/checkup/site_metrics.h"
-#include "client/web/text.h"
 #include "fuzz/fuzz_support.h"
+#include "text/clock.h"
+#include "text/cut.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -110,14 +112,14 @@ bool digits_then(std::string_view& text, std::string_view unit)
 
 void check_domain_age(std::string_view date)
 {
-    const web::LocalClock clock = [] {
-        web::LocalTime t;
+    const text::LocalClock clock = [] {
+        text::LocalTime t;
         t.year = 2015;
         t.month = 8;
         t.day = 20;
         return t;
     };
-    const std::string age = web::domain_age(date, clock);
+    const std::string age = checkup::domain_age(date, clock);
     const bool three_parts = std::count(date.begin(), date.end(), '-') == 2;
     require(age.empty() != three_parts);
     std::string_view rest = age;
@@ -140,6 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_targets(domain, rn, key_host);
     check_counts(page, domain);
     check_domain_age(rn);
-    check_domain_age(web::text_between(page, "创建时间.....................: ", "<", true));
+    check_domain_age(text::text_between(page, "创建时间.....................: ", "<", true));
     return 0;
 }

@@ -8,9 +8,10 @@
 
 #include "client/settings/config_file.h"
 #include "client/settings/ini_document.h"
-#include "client/web/text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
+#include "text/charset.h"
+#include "text/fold.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -44,8 +45,8 @@ bool same_key(std::string_view section, std::string_view key, std::string_view o
 {
     // Names match ignoring ASCII case (never inside a wider character, so
     // this folds more than the document does and errs on the safe side).
-    return web::to_lower_ascii(section) == web::to_lower_ascii(other_section) &&
-           web::to_lower_ascii(key) == web::to_lower_ascii(other_key);
+    return text::to_lower_ascii(section) == text::to_lower_ascii(other_section) &&
+           text::to_lower_ascii(key) == text::to_lower_ascii(other_key);
 }
 
 void check_document(const std::string& bytes, const std::string& section, const std::string& key,
@@ -87,7 +88,7 @@ void check_config_file(const std::string& bytes, const std::string& section, con
         require(after == bytes);
         return;
     }
-    if (web::gbk_to_utf8(web::utf8_to_gbk(value)) == value)
+    if (text::gbk_to_utf8(text::utf8_to_gbk(value)) == value)
         require(config.read(section, key) == value);
 }
 

@@ -13,8 +13,9 @@
 
 #include "client/web/cookies.h"
 #include "client/web/cookie_segments.h"
-#include "client/web/text.h"
 #include "fuzz/fuzz_support.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -49,9 +50,9 @@ void check_merge(std::string base, std::string extra)
     const std::string given = extra;
     const std::string merged = web::merge_cookies(base, extra);
     require(merged == base);
-    require(merged == web::trim(merged));
+    require(merged == text::trim(merged));
     require(merged.empty() || merged.back() == ';');
-    require(extra == web::trim(extra) && (extra.empty() || extra.back() == ';'));
+    require(extra == text::trim(extra) && (extra.empty() || extra.back() == ';'));
 
     // "p1; p2; ...; pn;" with every pair non-empty, trimmed and no deletion.
     std::size_t start = 0;
@@ -62,7 +63,7 @@ void check_merge(std::string base, std::string extra)
             require(pair.starts_with(' '));
             pair.remove_prefix(1);
         }
-        require(!pair.empty() && web::trim(pair) == pair && !is_deletion(pair));
+        require(!pair.empty() && text::trim(pair) == pair && !is_deletion(pair));
         start = end + 1;
     }
 
@@ -72,12 +73,12 @@ void check_merge(std::string base, std::string extra)
     require(web::merge_cookies(again, nothing) == merged);
 
     // The last cookie given is in the result, whether added or replacing.
-    const std::vector<std::string> pieces = web::split(web::trim(given), ";");
+    const std::vector<std::string> pieces = text::split(text::trim(given), ";");
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
         const std::size_t eq = it->find('=');
-        if (eq == std::string::npos || web::trim(std::string_view(*it).substr(0, eq)).empty())
+        if (eq == std::string::npos || text::trim(std::string_view(*it).substr(0, eq)).empty())
             continue;
-        const std::string pair = web::trim(*it);
+        const std::string pair = text::trim(*it);
         if (!is_deletion(pair))
             require(merged.find(pair) != std::string::npos);
         break;
@@ -89,7 +90,7 @@ void check_domain(const std::string& url)
     for (const bool two_labels : {false, true}) {
         for (const bool keep_port : {false, true}) {
             const std::string domain = web::cookie_domain(url, two_labels, keep_port);
-            require(domain == web::to_lower_ascii(domain));
+            require(domain == text::to_lower_ascii(domain));
             require(domain.find('/') == std::string::npos);
             require(keep_port || domain.find(':') == std::string::npos);
             require(!two_labels || std::count(domain.begin(), domain.end(), '.') <= 1);
@@ -105,7 +106,7 @@ struct SegmentsModel {
     std::optional<web::CookieSegments::Hit> find_first(std::string_view folded) const
     {
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (const std::size_t at = web::to_lower_ascii(text[i]).find(folded);
+            if (const std::size_t at = text::to_lower_ascii(text[i]).find(folded);
                 at != std::string::npos)
                 return web::CookieSegments::Hit{i, at};
         return std::nullopt;
@@ -116,7 +117,7 @@ struct SegmentsModel {
         if (folded_old.empty())
             return;
         for (std::string& segment : text) {
-            const std::string folded = web::to_lower_ascii(segment);
+            const std::string folded = text::to_lower_ascii(segment);
             std::string out;
             std::size_t from = 0;
             for (std::size_t hit = folded.find(folded_old); hit != std::string::npos;
@@ -135,12 +136,12 @@ void check_segments(const std::string& base, FuzzedDataProvider& input)
 {
     const std::string text = base.empty() || base.back() == ';' ? base : base + ";";
     web::CookieSegments segments(text);
-    SegmentsModel model{web::split(text, ";")};
+    SegmentsModel model{text::split(text, ";")};
     const int operations = input.ConsumeIntegralInRange(0, 48);
     for (int i = 0; i < operations && input.remaining_bytes() > 0; ++i) {
         const int kind = input.ConsumeIntegralInRange(0, 3);
         const std::string piece = without_semicolons(input.ConsumeRandomLengthString(kPieceLimit));
-        const std::string folded = web::to_lower_ascii(piece);
+        const std::string folded = text::to_lower_ascii(piece);
         if (kind == 0) {
             segments.append(piece);
             model.text.push_back(piece);
@@ -151,7 +152,7 @@ void check_segments(const std::string& base, FuzzedDataProvider& input)
             if (hit) {
                 require(hit->segment == expected->segment && hit->offset == expected->offset);
                 require(segments.folded_tail(*hit) ==
-                        web::to_lower_ascii(model.text[hit->segment]).substr(hit->offset));
+                        text::to_lower_ascii(model.text[hit->segment]).substr(hit->offset));
             }
         } else {
             // A piece found as a whole, as the merge does it, or any text.
@@ -221,7 +222,7 @@ void check_store(FuzzedDataProvider& input)
         store.set_cookie(url, name, value, origin);
 
         const std::string domain = web::cookie_domain(url, false, false);
-        const std::string key = web::trim(name);
+        const std::string key = text::trim(name);
         bool changed = false;
         if (!key.empty()) {
             auto& jar = model[domain];
@@ -269,11 +270,11 @@ void check_store(FuzzedDataProvider& input)
     const std::string domain = input.ConsumeRandomLengthString(kPieceLimit);
     const std::string cookies = input.ConsumeRandomLengthString(kTextLimit);
     web::store_cookies(domain, cookies);
-    const std::vector<std::string> pieces = web::split(cookies, ";");
+    const std::vector<std::string> pieces = text::split(cookies, ";");
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
         const std::size_t eq = it->find('=');
         const std::string name =
-            eq == std::string::npos ? std::string() : web::trim(it->substr(0, eq));
+            eq == std::string::npos ? std::string() : text::trim(it->substr(0, eq));
         if (name.empty())
             continue;
         const std::string value = it->substr(eq + 1);

@@ -8,8 +8,8 @@
 
 #include "client/web/http_headers.h"
 #include "client/web/reply_header_line.h"
-#include "client/web/text.h"
 #include "fuzz/fuzz_support.h"
+#include "text/cut.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -67,7 +67,7 @@ void check_reply(std::string_view raw)
                 !line.ends_with('\r'));
 
     const std::string location = web::location_of(block);
-    require(location == web::trim(location) && location.find('\n') == std::string::npos);
+    require(location == text::trim(location) && location.find('\n') == std::string::npos);
     require(block.find(location) != std::string::npos);
 
     // "pair; " per line, each pair trimmed and without ";".
@@ -79,7 +79,7 @@ void check_reply(std::string_view raw)
         const std::size_t end = cookies.find("; ", start);
         require(end != std::string::npos);
         const std::string_view pair(cookies.data() + start, end - start);
-        require(pair == web::trim(pair) && set_cookie_lines[i].find(pair) != std::string::npos);
+        require(pair == text::trim(pair) && set_cookie_lines[i].find(pair) != std::string::npos);
         start = end + 2;
     }
     require(start == cookies.size());

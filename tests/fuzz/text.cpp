@@ -1,14 +1,16 @@
 // The marker-cutting family and the small string routines, against plain
 // scans written here: the cuts lie inside the input exactly where the
 // markers say, the case-folded searches (vectorised) find what a byte loop
-// finds, and percent encoding decodes back.
+// finds, the case-blind comparisons agree with folded copies, and percent
+// encoding decodes back.
 //
 // Input: two markers (FuzzedDataProvider strings), a start offset, then the
 // text.
 
-#include "client/web/text.h"
-#include "client/web/text_fold.h"
 #include "fuzz/fuzz_support.h"
+#include "text/cut.h"
+#include "text/fold.h"
+#include "text/percent.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -63,9 +65,9 @@ std::string plain_replace(std::string_view text, std::string_view from, std::str
 
 void check_searches(std::string_view text, std::string_view needle, std::size_t from)
 {
-    require(web::find_bytes(text, needle, from) == plain_find(text, needle, from, false));
-    require(web::find_ci(text, needle, from) == plain_find(text, needle, from, true));
-    require(web::find_folded(text, lower_ascii(needle), from) ==
+    require(text::find_bytes(text, needle, from) == plain_find(text, needle, from, false));
+    require(text::find_ci(text, needle, from) == plain_find(text, needle, from, true));
+    require(text::find_folded(text, lower_ascii(needle), from) ==
             plain_find(text, needle, from, true));
 }
 
@@ -74,16 +76,16 @@ void check_cuts(std::string_view text, std::string_view left, std::string_view r
     const std::string quote_left = plain_replace(left, "#引号", "\"");
     const std::string quote_right = plain_replace(right, "#引号", "\"");
     for (const bool ignore_case : {false, true})
-        require(web::text_between(text, left, right, ignore_case) ==
+        require(text::text_between(text, left, right, ignore_case) ==
                 plain_between(text, quote_left, quote_right, ignore_case));
-    require(web::text_between_ci(text, left, right) == plain_between(text, left, right, true));
+    require(text::text_between_ci(text, left, right) == plain_between(text, left, right, true));
 
     std::string from_marker;
     if (const std::size_t s = left.empty() ? npos : plain_find(text, left, 0, true); s != npos) {
         const std::size_t e = right.empty() ? npos : plain_find(text, right, s + left.size(), true);
         from_marker = std::string(text.substr(s, e == npos ? npos : e - s));
     }
-    require(web::text_from_marker(text, left, right) == from_marker);
+    require(text::text_from_marker(text, left, right) == from_marker);
 }
 
 std::string_view trim_spaces(std::string_view block)
@@ -121,7 +123,7 @@ std::vector<std::string> plain_collect(std::string_view text, std::string_view s
 
 void check_small_routines(std::string_view text, std::string_view sep, std::string_view to)
 {
-    const std::string encoded = web::percent_encode_utf8(text);
+    const std::string encoded = text::percent_encode_utf8(text);
     require(encoded.size() == text.size() * 3);
     for (std::size_t i = 0; i < text.size(); ++i) {
         require(encoded[3 * i] == '%');
@@ -130,12 +132,18 @@ void check_small_routines(std::string_view text, std::string_view sep, std::stri
         require(high >= 0 && low >= 0);
         require(static_cast<char>(high * 16 + low) == text[i]);
     }
+    require(text::percent_decode_strict(encoded) == std::string(text));
+    // Lenient decoding reads what strict decoding reads, and keeps the rest.
+    if (const auto strict = text::percent_decode_strict(text))
+        require(text::percent_decode_lenient(text) == *strict);
+    else
+        require(text.find('%') != npos);
 
-    const std::string trimmed = web::trim(text);
-    require(web::trim(trimmed) == trimmed && text.find(trimmed) != npos);
+    const std::string trimmed = text::trim(text);
+    require(text::trim(trimmed) == trimmed && text.find(trimmed) != npos);
 
-    require(web::replace_all(text, sep, to) == plain_replace(text, sep, to));
-    const std::vector<std::string> pieces = web::split(text, sep);
+    require(text::replace_all(text, sep, to) == plain_replace(text, sep, to));
+    const std::vector<std::string> pieces = text::split(text, sep);
     if (!sep.empty()) {
         std::string joined;
         for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -143,10 +151,14 @@ void check_small_routines(std::string_view text, std::string_view sep, std::stri
         require(joined == text || joined + std::string(sep) == text);
     }
 
-    const std::string lower = web::to_lower_ascii(text);
-    const std::string upper = web::to_upper_ascii(text);
+    const std::string lower = text::to_lower_ascii(text);
+    const std::string upper = text::to_upper_ascii(text);
     require(lower == lower_ascii(text) && lower.size() == upper.size());
-    require(web::to_lower_ascii(upper) == lower);
+    require(text::to_lower_ascii(upper) == lower);
+
+    require(text::equal_ignoring_case(text, sep) == (lower == lower_ascii(sep)));
+    require(text::equal_ignoring_case(text, upper));
+    require(text::starts_with_ignoring_case(text, sep) == lower.starts_with(lower_ascii(sep)));
 }
 
 }  // namespace
@@ -162,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_searches(text, left, from);
     check_searches(text, right, 0);
     check_cuts(text, left, right);
-    require(web::collect_between(text, left, right) == plain_collect(text, left, right));
+    require(text::collect_between(text, left, right) == plain_collect(text, left, right));
     check_small_routines(text, left, right);
     return 0;
 }

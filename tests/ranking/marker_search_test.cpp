@@ -2,7 +2,7 @@
 // search paths: markers at every place near the ends of a text and across
 // the vector stretches, either case, near misses that share the anchors.
 #include "client/ranking/marker_search.h"
-#include "client/web/text.h"
+#include "text/fold.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ std::size_t plain_find(std::string_view text, std::string_view marker, bool igno
 {
     if (marker.empty())
         return npos;
-    const std::string hay = ignore_case ? web::to_lower_ascii(text) : std::string(text);
-    const std::string needle = ignore_case ? web::to_lower_ascii(marker) : std::string(marker);
+    const std::string hay = ignore_case ? text::to_lower_ascii(text) : std::string(text);
+    const std::string needle = ignore_case ? text::to_lower_ascii(marker) : std::string(marker);
     return from > hay.size() ? npos : hay.find(needle, from);
 }
 
@@ -49,7 +49,7 @@ std::string random_text(std::mt19937& random, const std::vector<std::string>& ma
         "", " ", "<", "</", "\xE3\x80\x80", "div", "span", "&nbsp;", "\"", "v", "g", "p", "c", "x"};
     for (const std::string& marker : markers) {
         pieces.push_back(marker);
-        pieces.push_back(web::to_upper_ascii(marker));
+        pieces.push_back(text::to_upper_ascii(marker));
         std::string near = marker;
         near[random() % near.size()] = '#';
         pieces.push_back(near);
@@ -80,7 +80,7 @@ TEST(MarkerSearch, FindsAMarkerWhereverItStands)
     for (const Case& c : cases) {
         const PageMarker marker(c.marker, c.ignore_case);
         const std::string as_given = c.marker;
-        const std::string shouted = web::to_upper_ascii(c.marker);
+        const std::string shouted = text::to_upper_ascii(c.marker);
         for (std::size_t size = 0; size < 200; size += 7) {
             for (std::size_t at = 0; at + as_given.size() <= size; at += 3) {
                 for (const std::string* placed : {&as_given, &shouted}) {

@@ -3,7 +3,7 @@
 #include "client/ranking/rank_markers.h"
 #include "client/ranking/rank_text.h"
 #include "client/ranking/site_key.h"
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +93,14 @@ PageScan baidu_by_the_rule(std::string_view page, std::string_view site_key)
 {
     namespace baidu = ranking::markers::baidu;
     const std::vector<std::string> blocks =
-        web::collect_between(page, baidu::block_start, baidu::block_end);
+        text::collect_between(page, baidu::block_start, baidu::block_end);
     PageScan scan{blocks.size(), {}, {}};
     for (const std::string& block : blocks) {
         const std::string address =
-            web::text_between(block, baidu::address_start, baidu::address_end);
+            text::text_between(block, baidu::address_start, baidu::address_end);
         if (!ranking::address_matches(address, site_key))
             continue;
-        const std::string id = web::text_between(block, baidu::id_start, baidu::id_end);
+        const std::string id = text::text_between(block, baidu::id_start, baidu::id_end);
         if (!id.empty()) {
             scan.rank = ranking::rank_at(id);
             scan.address = address;
@@ -124,7 +124,7 @@ std::string without_tags(std::string_view text)
         if (i == std::string_view::npos)
             break;
     }
-    return web::trim(out);
+    return text::trim(out);
 }
 
 // Pages made of the Baidu markers in either case, blanks (ASCII and

@@ -5,7 +5,7 @@
 #include "client/ranking/rank_text.h"
 #include "client/web/connection_pool.h"
 #include "client/web/endpoints.h"
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include "support/local_server.h"
 #include "support/loopback.h"
@@ -117,15 +117,15 @@ TEST_F(RankEngineTest, So360PagesCarryThePsidOfThePageBefore)
         "/s?ie=utf-8&shb=1&src=360sou_newhome&q=%E7%BB%BF%E5%8C%96%E5%B7%A5%E7%A8%8B";
     EXPECT_EQ(pages[0].target, base);
     // Each psid is read back from the page the engine served before.
-    std::string previous =
-        web::text_between(sim->get("so360", pages[0].target).body, R"( name="psid" value=")", "\"");
+    std::string previous = text::text_between(sim->get("so360", pages[0].target).body,
+                                              R"( name="psid" value=")", "\"");
     for (int page = 2; page <= 3; ++page) {
         SCOPED_TRACE(page);
         ASSERT_FALSE(previous.empty());
         const auto& entry = pages[static_cast<std::size_t>(page - 1)];
         EXPECT_EQ(entry.target, base + "&pn=" + std::to_string(page) + "&psid=" + previous);
-        previous = web::text_between(sim->get("so360", entry.target).body,
-                                     R"( name="psid" value=")", "\"");
+        previous = text::text_between(sim->get("so360", entry.target).body,
+                                      R"( name="psid" value=")", "\"");
     }
     // The shared value holds the psid of the last page read.
     EXPECT_EQ(psid.get(), previous);

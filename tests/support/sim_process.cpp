@@ -1,12 +1,13 @@
 #include "support/sim_process.h"
 
 #include "support/files.h"
+#include "text/fold.h"
+#include "text/percent.h"
 
 #include <httplib.h>
 #include <simdjson.h>
 
 #include <arpa/inet.h>
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,32 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool equal_ci(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string url_encode(std::string_view text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return text::percent_encode(text,
+                                [](unsigned char byte) { return !text::is_unreserved(byte); });
 }
 
 std::vector<SimProcess::LogEntry> parse_log(const std::string& json)
@@ -99,7 +78,7 @@ std::vector<SimProcess::LogEntry> parse_log(const std::string& json)
 std::string SimProcess::LogEntry::header(std::string_view name) const
 {
     for (const auto& [key, value] : headers)
-        if (equal_ci(key, name))
+        if (text::equal_ignoring_case(key, name))
             return value;
     return {};
 }
@@ -108,14 +87,14 @@ std::size_t SimProcess::LogEntry::header_count(std::string_view name) const
 {
     std::size_t count = 0;
     for (const auto& header : headers)
-        count += equal_ci(header.first, name) ? 1 : 0;
+        count += text::equal_ignoring_case(header.first, name) ? 1 : 0;
     return count;
 }
 
 std::string SimProcess::Reply::header(const std::string& name) const
 {
     for (const auto& [key, value] : headers)
-        if (equal_ci(key, name))
+        if (text::equal_ignoring_case(key, name))
             return value;
     return {};
 }

@@ -1,5 +1,7 @@
 #include "support/sim_raw_server.h"
 
+#include "text/fold.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,9 +26,7 @@ std::string read_request(int connection)
         const auto head_end = data.find("\r\n\r\n");
         if (head_end != std::string::npos && wanted == std::string::npos) {
             wanted = head_end + 4;
-            std::string lower = data.substr(0, head_end);
-            for (char& c : lower)
-                c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            const std::string lower = text::to_lower_ascii(data.substr(0, head_end));
             const auto at = lower.find("\r\ncontent-length:");
             if (at != std::string::npos)
                 wanted += std::strtoull(lower.c_str() + at + 17, nullptr, 10);

@@ -14,6 +14,7 @@
 #include "client/ui/find_control.h"
 #include "client/ui/seams.h"
 #include "client/web/ui/browser_document.h"
+#include "text/cut.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -28,7 +29,7 @@ namespace {
 
 QString trimmed(const QString& text)
 {
-    return QString::fromStdString(web::trim(text.toStdString()));
+    return QString::fromStdString(text::trim(text.toStdString()));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // hourly reload. The shell runs the start-up steps, the two timers and the
 // user menu through the hooks this object installs in the app context.
 
-#include "client/web/text.h"
+#include "text/clock.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +33,7 @@ public:
     ~SessionController() override;
 
     // The clock the service period is measured against.
-    void set_clock(web::LocalClock clock) { m_clock = std::move(clock); }
+    void set_clock(text::LocalClock clock) { m_clock = std::move(clock); }
 
     // The whole sign-in as 按钮_登录 runs it. It ends with sign_in_finished
     // and `finished` (after the news wait when it succeeded).
@@ -68,7 +68,7 @@ private:
 
     ui::AppContext& m_context;
     AccountPanel* m_panel;
-    web::LocalClock m_clock = web::system_local_time;
+    text::LocalClock m_clock = text::system_local_time;
     bool m_in_request = false;
     // A new sign-in drops what an earlier one still waits to do.
     unsigned m_generation = 0;

@@ -1,6 +1,6 @@
 #include "client/ranking/history/check.h"
 
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +22,7 @@ std::optional<Check> check_of(const ranking::Lookup& lookup, const std::string& 
         return std::nullopt;
     Check check;
     check.time_ms = time_ms;
-    check.user = web::trim(user);
+    check.user = text::trim(user);
     check.site = site;
     check.keyword = lookup.keyword;
     check.engine = lookup.engine;

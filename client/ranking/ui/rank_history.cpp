@@ -6,7 +6,7 @@
 #include "client/ranking/history/trend.h"
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
-#include "client/web/text.h"
+#include "text/cut.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -23,7 +23,7 @@ RankHistory::~RankHistory() = default;
 
 std::string RankHistory::user() const
 {
-    return m_context.session ? web::trim(m_context.session->record().username) : std::string();
+    return m_context.session ? text::trim(m_context.session->record().username) : std::string();
 }
 
 std::string RankHistory::site() const

@@ -22,7 +22,7 @@
 
 namespace accounttest {
 
-inline web::LocalTime local_time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+inline text::LocalTime local_time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return {y, mo, d, h, mi, s};
 }
@@ -54,7 +54,7 @@ protected:
 
     // The window over the run folder as it stands now, the account session's
     // hooks installed; `clock` fixes "now" for the service period.
-    void make_window(web::LocalTime now = local_time(2026, 6, 1))
+    void make_window(text::LocalTime now = local_time(2026, 6, 1))
     {
         build_window();
         m_window->resize(shell::MainWindow::kWidth, shell::MainWindow::kHeight);

@@ -99,7 +99,7 @@ TEST_F(SignInTest, SuccessFillsTheRecordAndThePanel)
 TEST_F(SignInTest, ServicePeriodForFixedDates)
 {
     struct Case {
-        web::LocalTime now;
+        text::LocalTime now;
         int bar_width;
         const char* caption;
     };

@@ -3,14 +3,15 @@
 #include "checkup/support/page_driver.h"
 #include "checkup/support/stats_server.h"
 #include "client/account/account_session.h"
+#include "client/checkup/domain_age.h"
 #include "client/settings/config_file.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
-#include "client/web/text.h"
 #include "support/temp_dir.h"
 #include "support/ui/message_boxes.h"
+#include "text/charset.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -136,7 +137,7 @@ TEST_F(CheckupPageTest, ScanRevealsTheReportByPositionAndEndsAtFullProgress)
             EXPECT_EQ(text(name).toStdString(), value);
         }
     }
-    EXPECT_EQ(text("标签_域名年龄1").toStdString(), web::domain_age("2010-05-10"));
+    EXPECT_EQ(text("标签_域名年龄1").toStdString(), checkup::domain_age("2010-05-10"));
 
     EXPECT_EQ(caption("按钮_体检"), QStringLiteral("重新体验"));
     EXPECT_TRUE(visible("按钮_体检"));
@@ -373,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, CheckupPageHostile,
     ::testing::Values(HostilePage{"huge", {200, huge_page()}, "获取失败", "获取失败", "获取失败"},
                       HostilePage{"gbk",
-                                  {200, web::utf8_to_gbk(checkup_test::overview_page(kSite)),
+                                  {200, text::utf8_to_gbk(checkup_test::overview_page(kSite)),
                                    "text/html; charset=gbk"},
                                   "148",
                                   "23",

@@ -2,11 +2,11 @@
 
 #include "checkup/support/page_driver.h"
 #include "client/account/account_session.h"
+#include "client/checkup/domain_age.h"
 #include "client/settings/config_file.h"
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
-#include "client/web/text.h"
 #include "support/sim_process.h"
 
 #include <QTest>
@@ -41,7 +41,7 @@ std::map<std::string, std::string> plain_report()
         {"标签_出站链接1", "12"},
         {"标签_反链1", "2341"},
         {"标签_域名IP1", "127.0.0.1"},
-        {"标签_域名年龄1", web::domain_age("2009-03-18")},
+        {"标签_域名年龄1", checkup::domain_age("2009-03-18")},
         {"标签_备案信息1", "苏ICP备12034567号-1"},
         {"标签_收录情况1", "百度：1,286  360：942  搜狗：1,035"},
         {"标签_创建时间1", "2009-03-18"},

@@ -1,5 +1,8 @@
 #include "update/support/file_server.h"
 
+#include "text/cut.h"
+#include "text/fold.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,22 +20,6 @@
 namespace testsupport {
 
 namespace {
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 bool send_all(int fd, const char* data, std::size_t size)
 {
@@ -215,11 +202,11 @@ bool FileServer::answer(int fd, std::string& received, bool first)
             request.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
         const std::size_t colon = line.find(':');
         if (colon != std::string::npos) {
-            const std::string name = lower(trim(line.substr(0, colon)));
+            const std::string name = text::to_lower_ascii(text::trim(line.substr(0, colon)));
             if (name == "range")
-                logged.range = trim(line.substr(colon + 1));
+                logged.range = text::trim(line.substr(colon + 1));
             else if (name == "if-range")
-                logged.if_range = trim(line.substr(colon + 1));
+                logged.if_range = text::trim(line.substr(colon + 1));
         }
         at = next;
     }

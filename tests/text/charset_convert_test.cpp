@@ -1,9 +1,10 @@
 // Charset conversion through iconv, checked against GBK.
 
-#include "client/web/text.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -44,17 +45,17 @@ TEST(ConvertCharset, ConvertsBetweenNamedCharsets)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(web::convert_charset(c.bytes, c.from, c.to), c.expected);
+        EXPECT_EQ(text::convert_charset(c.bytes, c.from, c.to), c.expected);
     }
 }
 
 TEST(ConvertCharset, GbkShorthandsRoundTripAndCountBytes)
 {
     const std::string text = "用户名 abc 😀 €";
-    EXPECT_EQ(web::gbk_to_utf8(web::utf8_to_gbk(text)), text);
-    EXPECT_EQ(web::gbk_length("中a"), 3u);
-    EXPECT_EQ(web::gbk_length("😀"), 4u);
-    EXPECT_EQ(web::gbk_length(""), 0u);
+    EXPECT_EQ(text::gbk_to_utf8(text::utf8_to_gbk(text)), text);
+    EXPECT_EQ(text::gbk_length("中a"), 3u);
+    EXPECT_EQ(text::gbk_length("😀"), 4u);
+    EXPECT_EQ(text::gbk_length(""), 0u);
 }
 
 TEST(ConvertCharset, LargeInputWithScatteredBadBytes)
@@ -62,10 +63,30 @@ TEST(ConvertCharset, LargeInputWithScatteredBadBytes)
     std::string bytes;
     for (int i = 0; i < 50000; ++i)
         bytes += (i % 97 == 0) ? std::string("\xFE") : std::string("中a");
-    const std::string gbk = web::convert_charset(bytes);
-    const std::string back = web::convert_charset(gbk, "GBK", "UTF-8");
+    const std::string gbk = text::convert_charset(bytes);
+    const std::string back = text::convert_charset(gbk, "GBK", "UTF-8");
     EXPECT_EQ(back.find('\xFE'), std::string::npos);
-    EXPECT_EQ(web::gbk_to_utf8(web::utf8_to_gbk(back)), back);
+    EXPECT_EQ(text::gbk_to_utf8(text::utf8_to_gbk(back)), back);
+}
+
+TEST(ConvertCharset, StrictGbkRefusesBytesItCannotRead)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"GBK Chinese", "\xD6\xD0\xCE\xC4", "中文"},
+        {"ASCII", "setup.exe", "setup.exe"},
+        {"GB18030 four bytes", "\x94\x39\xFC\x36", "😀"},
+        {"empty", "", ""},
+        {"cut in the middle of a character", "\xD6\xD0\xCE", std::nullopt},
+        {"a byte GB18030 lacks", "a\xFF", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text::gbk_to_utf8_strict(c.bytes), c.expected);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The marker-cutting family and the small string helpers.
 
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/fold.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,15 @@ TEST(TextBetween, CutsBetweenFirstLeftAndNextRight)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(web::text_between(c.text, c.left, c.right, c.ignore_case), c.expected);
+        EXPECT_EQ(text::text_between(c.text, c.left, c.right, c.ignore_case), c.expected);
     }
 }
 
 TEST(TextBetween, CaseInsensitiveFormIgnoresCaseAndKeepsQuoteWord)
 {
-    EXPECT_EQ(web::text_between_ci("Set-Cookie: sid=1; path=/", "set-cookie:", ";"), " sid=1");
-    EXPECT_EQ(web::text_between_ci("A#引号B", "a#引号", "b"), "");
-    EXPECT_EQ(web::text_between_ci("X=1", "y", "1"), "");
+    EXPECT_EQ(text::text_between_ci("Set-Cookie: sid=1; path=/", "set-cookie:", ";"), " sid=1");
+    EXPECT_EQ(text::text_between_ci("A#引号B", "a#引号", "b"), "");
+    EXPECT_EQ(text::text_between_ci("X=1", "y", "1"), "");
 }
 
 TEST(TextBetween, FromMarkerKeepsTheMarkerAndRunsToTheEnd)
@@ -61,27 +62,27 @@ TEST(TextBetween, FromMarkerKeepsTheMarkerAndRunsToTheEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(web::text_from_marker(c.text, c.left, c.right), c.expected);
+        EXPECT_EQ(text::text_from_marker(c.text, c.left, c.right), c.expected);
     }
 }
 
 TEST(TextHelpers, FindCiFoldsAsciiOnlyAndCrossesItsScanWindow)
 {
-    EXPECT_EQ(web::find_ci("xxNeEdLe", "needle"), 2u);
-    EXPECT_EQ(web::find_ci("abcabc", "ABC", 1), 3u);
-    EXPECT_EQ(web::find_ci("abc", "ABC", 4), std::string::npos);
-    EXPECT_EQ(web::find_ci("abc", "", 3), 3u);
-    EXPECT_EQ(web::find_ci("ÄB", "äb"), std::string::npos);  // no folding beyond ASCII
+    EXPECT_EQ(text::find_ci("xxNeEdLe", "needle"), 2u);
+    EXPECT_EQ(text::find_ci("abcabc", "ABC", 1), 3u);
+    EXPECT_EQ(text::find_ci("abc", "ABC", 4), std::string::npos);
+    EXPECT_EQ(text::find_ci("abc", "", 3), 3u);
+    EXPECT_EQ(text::find_ci("ÄB", "äb"), std::string::npos);  // no folding beyond ASCII
 
     // Hits that straddle the internal scan window, and a needle longer than it.
     for (std::size_t at : {16380u, 16383u, 16384u, 40000u}) {
         SCOPED_TRACE(at);
         const std::string hay = std::string(at, 'x') + "NeEdLe" + std::string(10, 'x');
-        EXPECT_EQ(web::find_ci(hay, "needle"), at);
+        EXPECT_EQ(text::find_ci(hay, "needle"), at);
     }
     const std::string long_needle(20000, 'q');
-    EXPECT_EQ(web::find_ci("zz" + std::string(20000, 'Q') + "zz", long_needle), 2u);
-    EXPECT_EQ(web::find_ci(std::string(19999, 'Q'), long_needle), std::string::npos);
+    EXPECT_EQ(text::find_ci("zz" + std::string(20000, 'Q') + "zz", long_needle), 2u);
+    EXPECT_EQ(text::find_ci(std::string(19999, 'Q'), long_needle), std::string::npos);
 }
 
 TEST(TextHelpers, FindCiAgreesWithAPlainSearchOfFoldedCopies)
@@ -101,25 +102,25 @@ TEST(TextHelpers, FindCiAgreesWithAPlainSearchOfFoldedCopies)
         const std::string needle = text(1 + random() % 4);
         const std::size_t from = random() % (hay.size() + 2);
         const std::size_t expected =
-            web::to_lower_ascii(hay).find(web::to_lower_ascii(needle), from);
-        ASSERT_EQ(web::find_ci(hay, needle, from), expected)
+            text::to_lower_ascii(hay).find(text::to_lower_ascii(needle), from);
+        ASSERT_EQ(text::find_ci(hay, needle, from), expected)
             << hay << " / " << needle << " @" << from;
     }
 }
 
 TEST(TextHelpers, TrimSplitReplaceAndCase)
 {
-    EXPECT_EQ(web::trim(" \t\r\na b \n"), "a b");
-    EXPECT_EQ(web::trim("   "), "");
-    EXPECT_EQ(web::to_lower_ascii("AbC中"), "abc中");
-    EXPECT_EQ(web::to_upper_ascii("aBc中"), "ABC中");
-    EXPECT_EQ(web::split("a;b;", ";"), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(web::split("a;;b", ";"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(web::split("a<#>b", "<#>"), (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(web::split("", ";").empty());
-    EXPECT_EQ(web::replace_all("a b c", " ", "<?>"), "a<?>b<?>c");
-    EXPECT_EQ(web::replace_all("aaa", "aa", "b"), "ba");
-    EXPECT_EQ(web::replace_all("abc", "", "x"), "abc");
+    EXPECT_EQ(text::trim(" \t\r\na b \n"), "a b");
+    EXPECT_EQ(text::trim("   "), "");
+    EXPECT_EQ(text::to_lower_ascii("AbC中"), "abc中");
+    EXPECT_EQ(text::to_upper_ascii("aBc中"), "ABC中");
+    EXPECT_EQ(text::split("a;b;", ";"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(text::split("a;;b", ";"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(text::split("a<#>b", "<#>"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(text::split("", ";").empty());
+    EXPECT_EQ(text::replace_all("a b c", " ", "<?>"), "a<?>b<?>c");
+    EXPECT_EQ(text::replace_all("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(text::replace_all("abc", "", "x"), "abc");
 }
 
 }  // namespace

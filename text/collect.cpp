@@ -1,10 +1,10 @@
 // collect_between: every block between two markers of a result page.
 
-#include "client/web/text.h"
+#include "text/cut.h"
 
-#include "client/web/text_fold.h"
+#include "text/fold.h"
 
-namespace web {
+namespace text {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::vector<std::string> collect_between(std::string_view text, std::string_view
     return blocks;
 }
 
-}  // namespace web
+}  // namespace text

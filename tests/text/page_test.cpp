@@ -1,7 +1,9 @@
 // Page-level text routines: encoding a keyword, decoding a fetched page and
 // collecting result blocks.
 
-#include "client/web/text.h"
+#include "text/cut.h"
+#include "text/percent.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,10 @@ using Blocks = std::vector<std::string>;
 
 TEST(PercentEncode, EncodesEveryByteInUpperCaseHex)
 {
-    EXPECT_EQ(web::percent_encode_utf8("abc"), "%61%62%63");
-    EXPECT_EQ(web::percent_encode_utf8("中"), "%E4%B8%AD");
-    EXPECT_EQ(web::percent_encode_utf8(std::string("\n\0 ", 3)), "%0A%00%20");
-    EXPECT_EQ(web::percent_encode_utf8(""), "");
+    EXPECT_EQ(text::percent_encode_utf8("abc"), "%61%62%63");
+    EXPECT_EQ(text::percent_encode_utf8("中"), "%E4%B8%AD");
+    EXPECT_EQ(text::percent_encode_utf8(std::string("\n\0 ", 3)), "%0A%00%20");
+    EXPECT_EQ(text::percent_encode_utf8(""), "");
 }
 
 TEST(DecodePage, ReplacesInvalidBytesAndEndsAtNul)
@@ -56,7 +58,7 @@ TEST(DecodePage, ReplacesInvalidBytesAndEndsAtNul)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(web::decode_utf8_page(c.bytes), c.expected);
+        EXPECT_EQ(text::decode_utf8_page(c.bytes), c.expected);
     }
 }
 
@@ -85,7 +87,7 @@ TEST(CollectBetween, CollectsBlocksInOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(web::collect_between(c.text, c.start, c.end), c.expected);
+        EXPECT_EQ(text::collect_between(c.text, c.start, c.end), c.expected);
     }
 }
 
@@ -94,7 +96,7 @@ TEST(CollectBetween, ScansALargePageToTheEnd)
     std::string page;
     for (int i = 0; i < 20000; ++i)
         page += "<div class=\"Result\">item " + std::to_string(i) + "</DIV>\n<p>filler text</p>";
-    const Blocks blocks = web::collect_between(page, "<div class=\"result\">", "</div>");
+    const Blocks blocks = text::collect_between(page, "<div class=\"result\">", "</div>");
     ASSERT_EQ(blocks.size(), 20000u);
     EXPECT_EQ(blocks.front(), "item 0");
     EXPECT_EQ(blocks.back(), "item 19999");

@@ -1,9 +1,9 @@
-#include "client/web/charset_utf8.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace web {
+namespace text {
 
 namespace {
 
@@ -67,6 +67,17 @@ std::size_t utf8_sequence_length(std::string_view bytes)
     return valid_prefix(s, bytes.size(), rule) == rule.length ? rule.length : 0;
 }
 
+bool is_valid_utf8(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::size_t length = utf8_sequence_length(bytes);
+        if (length == 0)
+            return false;
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
 std::string sanitize_utf8(std::string_view bytes)
 {
     std::string out;
@@ -114,4 +125,13 @@ std::string_view without_utf8_bom(std::string_view bytes)
     return bytes;
 }
 
-}  // namespace web
+std::string decode_utf8_page(std::string_view bytes)
+{
+    bytes = without_utf8_bom(bytes);
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos)
+        bytes = bytes.substr(0, nul);
+    return sanitize_utf8(bytes);
+}
+
+}  // namespace text

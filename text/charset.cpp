@@ -1,12 +1,16 @@
 // convert_charset and the GBK shorthands, on glibc iconv.
 
-#include "client/web/charset_utf8.h"
-#include "client/web/text.h"
+#include "text/charset.h"
 
+#include "text/cut.h"
+#include "text/fold.h"
+#include "text/utf8.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
-namespace web {
+namespace text {
 
 namespace {
 
@@ -162,13 +166,21 @@ std::size_t gbk_length(std::string_view utf8)
     return utf8_to_gbk(utf8).size();
 }
 
-std::string decode_utf8_page(std::string_view bytes)
+std::optional<std::string> gbk_to_utf8_strict(std::string_view gbk)
 {
-    bytes = without_utf8_bom(bytes);
-    const std::size_t nul = bytes.find('\0');
-    if (nul != std::string_view::npos)
-        bytes = bytes.substr(0, nul);
-    return sanitize_utf8(bytes);
+    // ASCII reads as itself: most names need no descriptor at all.
+    if (std::all_of(gbk.begin(), gbk.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(gbk);
+    Converter cd("UTF-8", "GB18030");
+    if (!cd.ok())
+        return std::nullopt;
+    std::string out;
+    int error = 0;
+    cd.convert(gbk, out, error);
+    if (error != 0)
+        return std::nullopt;
+    return out;
 }
 
-}  // namespace web
+}  // namespace text

@@ -1,12 +1,10 @@
 // The marker-cutting family and the small string helpers.
 
-#include "client/web/text.h"
+#include "text/cut.h"
 
-#include "client/web/text_fold.h"
+#include "text/fold.h"
 
-#include <algorithm>
-
-namespace web {
+namespace text {
 
 namespace {
 
@@ -40,29 +38,6 @@ std::string between(std::string_view text, std::string_view left, std::string_vi
 }
 
 }  // namespace
-
-std::size_t find_ci(std::string_view hay, std::string_view needle, std::size_t from)
-{
-    std::string folded_needle;
-    append_folded(folded_needle, needle);
-    return find_folded(hay, folded_needle, from);
-}
-
-std::string to_lower_ascii(std::string_view s)
-{
-    std::string out;
-    append_folded(out, s);
-    return out;
-}
-
-std::string to_upper_ascii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - ('a' - 'A'));
-    return out;
-}
 
 std::string trim(std::string_view s)
 {
@@ -141,18 +116,4 @@ std::string text_from_marker(std::string_view text, std::string_view start, std:
     return std::string(text.substr(s, e - s));
 }
 
-std::string percent_encode_utf8(std::string_view utf8)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        out += '%';
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
-    }
-    return out;
-}
-
-}  // namespace web
+}  // namespace text

@@ -1,4 +1,4 @@
-#include "client/web/text_fold.h"
+#include "text/fold.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace web {
+namespace text {
 
 namespace {
 
@@ -94,4 +94,42 @@ std::size_t find_folded(std::string_view hay, std::string_view folded_needle, st
     return std::string_view::npos;
 }
 
-}  // namespace web
+std::size_t find_ci(std::string_view hay, std::string_view needle, std::size_t from)
+{
+    std::string folded_needle;
+    append_folded(folded_needle, needle);
+    return find_folded(hay, folded_needle, from);
+}
+
+std::string to_lower_ascii(std::string_view s)
+{
+    std::string out;
+    append_folded(out, s);
+    return out;
+}
+
+std::string to_upper_ascii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - ('a' - 'A'));
+    return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && starts_with_ignoring_case(a, b);
+}
+
+bool starts_with_ignoring_case(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (fold_ascii(s[i]) != fold_ascii(prefix[i]))
+            return false;
+    return true;
+}
+
+}  // namespace text
