@@ -7,6 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -141,14 +143,19 @@ TEST_F(PublishingRun, StopEndsAPauseAtOnceAndReportsNothingMore)
 
 TEST_F(PublishingRun, StopEndsAHangingConnectivityTestWithoutANetworkMessage)
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> entered{false};
-    m_site.route("/slow", [&](const httplib::Request&, httplib::Response& response) {
-        entered = true;
-        std::unique_lock lock(mutex);
-        released.wait_for(lock, 30s, [&] { return release; });
+    // Shared with the server's handler, which may outlive a failed check.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool release = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    m_site.route("/slow", [gate](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait_for(lock, 30s, [&] { return gate->release; });
         response.set_content(kBaiduHome, "text/html");
     });
     auto request = request_for(1, {});
@@ -157,16 +164,19 @@ TEST_F(PublishingRun, StopEndsAHangingConnectivityTestWithoutANetworkMessage)
     auto run = std::async(std::launch::async, [&] {
         return workspaces::run_publishing(request, events(), stop.get_token());
     });
-    for (int i = 0; i < 3000 && !entered; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(entered);
+    bool entered = false;
+    {
+        std::unique_lock lock(gate->mutex);
+        entered = gate->changed.wait_for(lock, 60s, [&] { return gate->entered; });
+    }
     stop.request_stop();
     const auto status = run.wait_for(20s);
     {
-        std::lock_guard lock(mutex);
-        release = true;
+        std::lock_guard lock(gate->mutex);
+        gate->release = true;
     }
-    released.notify_all();
+    gate->changed.notify_all();
+    ASSERT_TRUE(entered);
     ASSERT_EQ(status, std::future_status::ready);
     EXPECT_EQ(run.get(), PublishingOutcome::Cancelled);
     EXPECT_EQ(m_record.network_failures, 0);
