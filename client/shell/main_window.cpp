@@ -1,10 +1,12 @@
 #include "client/shell/main_window.h"
 
 #include "client/account/ui/account_panel.h"
+#include "client/account/update_check.h"
 #include "client/checkup/ui/checkup_page.h"
 #include "client/ranking/ui/ranking_page.h"
 #include "client/shell/feature_table.h"
 #include "client/shell/page_switch.h"
+#include "client/shell/session_status.h"
 #include "client/shell/single_instance.h"
 #include "client/shell/skin_center.h"
 #include "client/shell/skin_table.h"
@@ -193,17 +195,23 @@ void MainWindow::build_page_area()
 
 void MainWindow::build_status_line()
 {
-    for (auto [object_name, text, place] :
-         {std::tuple{"透明标签_版本", "主程序版本：V3.0.6", QRect(29, 579, 190, 18)},
-          std::tuple{"透明标签_网站名称", "网站名称：", QRect(232, 579, 260, 18)},
-          std::tuple{"透明标签_域名", "域名：", QRect(503, 579, 190, 18)},
-          std::tuple{"透明标签_登录成功", "", QRect(701, 581, 150, 18)}}) {
-        QLabel* label = add_label(this, object_name, name(text), place);
+    const auto status_label = [this](const char* object_name, const QString& text, QRect place) {
+        QLabel* label = add_label(this, object_name, text, place);
         label->setProperty("role", QStringLiteral("status"));
         // The site's name and address come from the account server.
         label->setTextFormat(Qt::PlainText);
         lift(label);
-    }
+        return label;
+    };
+    status_label("透明标签_版本",
+                 QString::fromUtf8(account::kVersionCaption.data(),
+                                   static_cast<qsizetype>(account::kVersionCaption.size())),
+                 {29, 579, 190, 18});
+    QLabel* site_name =
+        status_label("透明标签_网站名称", QStringLiteral("网站名称："), {232, 579, 260, 18});
+    QLabel* domain = status_label("透明标签_域名", QStringLiteral("域名："), {503, 579, 190, 18});
+    QLabel* greeting = status_label("透明标签_登录成功", {}, {701, 581, 150, 18});
+    new SessionStatus(m_context, site_name, domain, greeting, this);
     auto* corner = new QFrame(this);
     corner->setObjectName(QStringLiteral("外形框4"));
     corner->setGeometry(650, 111 + 465, 250, 35);

@@ -253,16 +253,18 @@ void AccountPanel::give_recommendation_pictures()
         m_recommend_buttons[i]->setIcon(QIcon(ui::art::pixmap(pictures[i])));
 }
 
-void AccountPanel::show_recommendations(bool signed_in)
+void AccountPanel::show_recommendations()
 {
-    if (signed_in) {
-        m_recommend->setPixmap(ui::art::pixmap(ui::art::recommend_panel));
-        m_recommend->show();
-        m_recommend->raise();
-    } else {
-        m_recommend->hide();
-    }
-    m_signed_out_picture->setVisible(!signed_in);
+    m_recommend->setPixmap(ui::art::pixmap(ui::art::recommend_panel));
+    m_recommend->show();
+    m_recommend->raise();
+    m_signed_out_picture->hide();
+}
+
+void AccountPanel::show_signed_out_picture()
+{
+    m_recommend->hide();
+    m_signed_out_picture->show();
 }
 
 bool AccountPanel::eventFilter(QObject* watched, QEvent* event)
@@ -273,7 +275,7 @@ bool AccountPanel::eventFilter(QObject* watched, QEvent* event)
             Q_EMIT sign_out_requested();
             return true;
         }
-        if (watched == m_company || watched->objectName() == QStringLiteral("透明标签_域名")) {
+        if (watched == m_company) {
             if (m_context.session && !m_context.session->record().site_url.empty())
                 ui::open_url(QString::fromStdString(m_context.session->record().site_url));
             return true;

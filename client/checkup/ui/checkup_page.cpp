@@ -62,19 +62,13 @@ CheckupPage::CheckupPage(ui::AppContext& context, QWidget* parent)
     });
     connect(m_scan->cancel_button(), &QPushButton::clicked, this, &CheckupPage::cancel_clicked);
     connect(m_scan->done_button(), &QPushButton::clicked, this, &CheckupPage::done_clicked);
+    // A sign-out brings the overview back.
+    if (context.events)
+        connect(context.events, &ui::SessionEvents::signed_out, this,
+                [this] { m_tabs->setCurrentIndex(0); });
 }
 
 CheckupPage::~CheckupPage() = default;
-
-QWidget* CheckupPage::overview_page() const
-{
-    return m_overview;
-}
-
-QWidget* CheckupPage::scan_page() const
-{
-    return m_scan;
-}
 
 bool CheckupPage::signed_in() const
 {

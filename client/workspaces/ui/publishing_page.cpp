@@ -1,6 +1,7 @@
 #include "client/workspaces/ui/publishing_page.h"
 
 #include "client/account/account_session.h"
+#include "client/account/service_status.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
 #include "client/ui/find_control.h"
@@ -97,6 +98,13 @@ PublishingPage::PublishingPage(ui::AppContext& context, QWidget* parent)
     m_loading_caption->hide();
 
     set_status(Status::Idle);
+
+    // The pane beside the list shows the account server's SEO page once an hour.
+    if (m_context.events)
+        connect(m_context.events, &ui::SessionEvents::hourly_reload, this, [this] {
+            m_viewer->setUrl(
+                QUrl(QString::fromStdString(account::account_seo_url(m_context.endpoints))));
+        });
 }
 
 void PublishingPage::run_page_work(std::function<void()> done)
