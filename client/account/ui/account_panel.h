@@ -32,8 +32,6 @@ public:
 
     SessionController* controller() const { return m_controller; }
     NewsPane* news() const { return m_news; }
-    QFrame* sign_in_form() const { return m_form; }
-    QFrame* details() const { return m_details; }
     QLineEdit* user_name_edit() const { return m_user_name; }
     QLineEdit* password_edit() const { return m_password; }
     QCheckBox* remember_box() const { return m_remember; }

@@ -134,8 +134,6 @@ void PublishingPage::start_opening()
     if (m_list_state == 1) {
         m_list_state = 2;
         start_list_load();
-    } else {
-        m_list_ready = true;
     }
     try_finish(generation);
 }
@@ -181,7 +179,6 @@ void PublishingPage::show_platforms(int generation, const std::vector<Platform>&
     }
     m_ticks->reset(platforms.size());
     m_list_pending = false;
-    m_list_ready = true;
     try_finish(m_work_generation);
 }
 
