@@ -24,6 +24,9 @@ constexpr std::pair<std::string_view, std::string_view> catalog[] = {
     // baidu, so360, sogou
     {"drift", "the customer's place moves a few places with every new look-up of a keyword"},
     {"engine_latency", "engine result pages wait ms (default 150) first, to the millisecond"},
+    {"bad_page", "a result page that is not one: kind=error (503 page), captcha (the engine's "
+                 "check page) or stale (the result page with status 503); on so360 page=N of "
+                 "the walk (default 1)"},
     // account_server
     {"login_refused", "sign-in answers login \"no\" with an alert (alert=...)"},
     {"not_image", "the QR code page answers HTML instead of a PNG"},

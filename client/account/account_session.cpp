@@ -25,7 +25,8 @@ SignInResult AccountSession::sign_in_request(const std::string& user_name,
 
 SignInResult AccountSession::sign_in_request(const std::string& user_name,
                                              const std::string& password,
-                                             const std::string& record_user_name)
+                                             const std::string& record_user_name,
+                                             std::stop_token stop)
 {
     SignInResult result;
 
@@ -33,6 +34,7 @@ SignInResult AccountSession::sign_in_request(const std::string& user_name,
     request.url = sign_in_url(m_endpoints);
     request.method = "POST";
     request.body = sign_in_body(user_name, password, m_random(1, 100));
+    request.stop = stop;
     const std::string reply = web::http_request_text(request);
 
     m_raw_cookies = request.new_cookies;
@@ -45,6 +47,7 @@ SignInResult AccountSession::sign_in_request(const std::string& user_name,
     result.error = members.raw("alert");
     if (result.error.empty()) {
         result.error = std::string(kNetworkErrorText);
+        result.unreachable = request.status == 0 || request.status >= 500;
         return result;
     }
     if (members.raw("login") != "\"ok\"")
@@ -71,6 +74,7 @@ SignInResult AccountSession::sign_in_request(const std::string& user_name,
     web::HttpRequest info;
     info.url = client_info_url(r.web_url, r.username, r.auth, m_random(1, 100));
     info.method = "GET";
+    info.stop = stop;
     const JsonMembers client = JsonMembers::parse(web::http_request_text(info));
     r.site_url = clean_quotes_and_backslashes(client.raw("site_url"));
     r.stat_key = remove_quotes(client.raw("stat_key"));

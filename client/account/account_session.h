@@ -8,6 +8,7 @@
 #include "client/web/endpoints.h"
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@ namespace account {
 struct SignInResult {
     bool ok = false;
     std::string error;  // the text shown after "登录失败！错误信息：" on failure
-    int edition = 0;    // 1..3 when web_type named an edition (now its name), else 0
+    // No reply, or a server error instead of one: the service could not be
+    // reached, which a later try may not meet. A refusal is not this.
+    bool unreachable = false;
+    int edition = 0;  // 1..3 when web_type named an edition (now its name), else 0
 };
 
 class AccountSession {
@@ -53,10 +57,10 @@ public:
     // request; fills the record, the cookie list and the browser user agent.
     // `record_user_name` is what the record keeps as `username` (the form's
     // untrimmed text); the first overload keeps `user_name`. The Signed-in
-    // flag is left to the caller.
+    // flag is left to the caller. A stop request aborts the requests at once.
     SignInResult sign_in_request(const std::string& user_name, const std::string& password);
     SignInResult sign_in_request(const std::string& user_name, const std::string& password,
-                                 const std::string& record_user_name);
+                                 const std::string& record_user_name, std::stop_token stop = {});
 
 private:
     web::Endpoints m_endpoints;

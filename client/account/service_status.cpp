@@ -25,10 +25,11 @@ std::string account_seo_url(const web::Endpoints& endpoints)
     return web::Endpoints::base(endpoints.account_server) + "/index.php/clientseo/";
 }
 
-bool status_check(AccountSession& session)
+bool status_check(AccountSession& session, std::stop_token stop)
 {
     web::HttpRequest request;
     request.url = status_url(session.endpoints());
+    request.stop = std::move(stop);
     if (web::http_request_text(request) != "1")
         return false;
     session.set_service_base(web::Endpoints::base(session.endpoints().service_site));

@@ -3,6 +3,7 @@
 
 #include "client/web/endpoints.h"
 
+#include <stop_token>
 #include <string>
 
 namespace account {
@@ -19,7 +20,7 @@ std::string account_seo_url(const web::Endpoints& endpoints);
 // Asks the service site for its status; a reply of exactly "1" sets the
 // Service base address to the site's root. Any other reply, or none, leaves
 // the address as it was (it is never cleared once set). Returns true when the
-// reply was "1".
-bool status_check(AccountSession& session);
+// reply was "1". A stop request aborts the request at once.
+bool status_check(AccountSession& session, std::stop_token stop = {});
 
 }  // namespace account

@@ -46,7 +46,7 @@ UpdaterLaunch updater_launch(const std::string& run_dir, const std::string& soft
     return {run_dir + "/update", encode_updater_fields(updater_fields(softurl, run_dir))};
 }
 
-UpdateCheckResult check_for_update(const std::string& service_base)
+UpdateCheckResult check_for_update(const std::string& service_base, std::stop_token stop)
 {
     UpdateCheckResult result;
     // With no base the address would be the bare path "/Download/", which
@@ -56,6 +56,7 @@ UpdateCheckResult check_for_update(const std::string& service_base)
     web::HttpRequest request;
     request.url = service_base + "/Download/";
     request.method = "GET";
+    request.stop = std::move(stop);
     result.manifest = parse_manifest(web::http_request_text(request));
     if (result.manifest.version.empty())
         result.outcome = UpdateOutcome::Failed;

@@ -2,6 +2,7 @@
 // The update check: the published version against ours, and the command
 // line that hands the update over to the updater.
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,8 @@ struct UpdateCheckResult {
     UpdateOutcome outcome = UpdateOutcome::Failed;
     VersionManifest manifest;
 };
-// Fetches service_base + "/Download/" and judges the version.
-UpdateCheckResult check_for_update(const std::string& service_base);
+// Fetches service_base + "/Download/" and judges the version. A stop
+// request aborts the request at once.
+UpdateCheckResult check_for_update(const std::string& service_base, std::stop_token stop = {});
 
 }  // namespace account

@@ -1,5 +1,6 @@
 #include "client/cli/cli_options.h"
 
+#include "client/cli/locale_text.h"
 #include "text/cut.h"
 #include "text/fold.h"
 
@@ -39,7 +40,7 @@ bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engine
 
 }  // namespace
 
-ParsedOptions parse_options(const std::vector<std::string>& args)
+ParsedOptions parse_options(const std::vector<std::string>& args, std::string_view charset)
 {
     ParsedOptions parsed;
     Options& o = parsed.options;
@@ -79,6 +80,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args)
         }
         if (text::trim(value).empty())
             return fail(name + " needs a value");
+        // What is sent and recorded is UTF-8, whatever the terminal typed.
+        if (name == "--user" || name == "--keyword") {
+            const std::optional<std::string> utf8 = locale_to_utf8(value, charset);
+            if (!utf8)
+                return fail("the value of " + name + " is not " + std::string(charset) +
+                            " text (the locale's charset)");
+            value = *utf8;
+        }
         if (name == "--user") {
             o.user = text::trim(value);
         } else if (name == "--password-file") {
@@ -123,18 +132,25 @@ client's 排名走势 shows.
                       account's keywords
   --engines LIST      baidu,360,sogou (default: all three)
   --json              print the results as JSON instead of a table
-  --xlsx FILE         also write the results workbook the client exports
+  --xlsx FILE         also write the results workbook the client exports (a
+                      text longer than a cell holds is cut, ending in …)
   --run-dir DIR       the client's folder (config.ini, endpoints.ini);
                       default: this program's folder
   --config-dir DIR    the per-user folder (history.sqlite);
                       default: $XDG_CONFIG_HOME/varnel
   -h, --help          this text
 
-Progress goes to stderr when it is a terminal. SIGINT or SIGTERM stop the
-look-ups; what finished is recorded and printed.
+Progress goes to stderr when it is a terminal. SIGINT, SIGTERM or SIGHUP
+stop the run; what finished is recorded and printed.
 
-Exit status: 0 every look-up answered, 1 some look-ups failed (or the
-workbook could not be written), 2 bad arguments or no sign-in, 3 stopped.
+Exit status:
+  0  every look-up answered and saved
+  1  some look-ups failed, or some results could not be saved (in the rank
+     history, the workbook or the output); keywords whose saving failed are
+     tried once more at the end
+  2  bad arguments, or the sign-in was refused
+  3  stopped by a signal
+  4  the service or the network could not be reached (try again later)
 )";
 }
 

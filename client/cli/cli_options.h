@@ -4,6 +4,7 @@
 #include "client/ranking/engine_id.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -27,8 +28,11 @@ struct ParsedOptions {
 };
 
 // `args` without the program name. Options take their value as the next
-// argument or after "=" (--engines=baidu,360).
-ParsedOptions parse_options(const std::vector<std::string>& args);
+// argument or after "=" (--engines=baidu,360). The texts of --user and
+// --keyword are read in `charset` (the locale's) and kept as UTF-8; one
+// that is not text of it is an error. Paths are file names and stay bytes.
+ParsedOptions parse_options(const std::vector<std::string>& args,
+                            std::string_view charset = "UTF-8");
 
 std::string usage_text();
 

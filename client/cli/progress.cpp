@@ -63,6 +63,17 @@ void ProgressMeter::update(const ProgressState& state)
     draw();
 }
 
+void ProgressMeter::note(const std::string& line)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_finished) {
+        m_terminal << line << "\n" << std::flush;
+        return;
+    }
+    m_terminal << "\r\x1b[K" << line << "\n";
+    draw();
+}
+
 void ProgressMeter::finish()
 {
     {

@@ -41,6 +41,9 @@ public:
     ProgressMeter& operator=(const ProgressMeter&) = delete;
 
     void update(const ProgressState& state);
+    // A line for the user while the progress line stands: the progress line
+    // is cleared first and drawn again below it.
+    void note(const std::string& line);
     void finish();
 
 private:

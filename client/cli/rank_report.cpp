@@ -37,6 +37,13 @@ std::string cell(const KeywordResult& row, ranking::Engine engine)
     return it == row.lookups.end() ? std::string() : it->second.rank;
 }
 
+// JSON is UTF-8: a byte that is not part of a character of it is written as
+// the replacement character, never passed on.
+std::string quoted(std::string_view bytes)
+{
+    return text::json_quote(bytes, {.replace_invalid_utf8 = true});
+}
+
 }  // namespace
 
 std::size_t display_width(std::string_view utf8)
@@ -60,15 +67,15 @@ std::size_t display_width(std::string_view utf8)
     return width;
 }
 
-int report_exit_code(const RankReport& report)
+ExitCode report_exit_code(const RankReport& report)
 {
     if (report.interrupted)
-        return 3;
+        return ExitCode::Stopped;
     for (const KeywordResult& row : report.rows)
         for (const auto& [engine, result] : row.lookups)
             if (result.rank == ranking::kQueryFailed)
-                return 1;
-    return 0;
+                return ExitCode::Incomplete;
+    return ExitCode::Done;
 }
 
 std::string report_table(const RankReport& report)
@@ -103,23 +110,20 @@ std::string report_table(const RankReport& report)
 
 std::string report_json(const RankReport& report)
 {
-    std::string out =
-        "{\"user\":" + text::json_quote(report.user) +
-        ",\"site\":" + text::json_quote(report.site) +
-        ",\"started\":" + text::json_quote(history::utc_time_text(report.started_ms)) +
-        ",\"interrupted\":" + (report.interrupted ? "true" : "false") + ",\"results\":[";
+    std::string out = "{\"user\":" + quoted(report.user) + ",\"site\":" + quoted(report.site) +
+                      ",\"started\":" + quoted(history::utc_time_text(report.started_ms)) +
+                      ",\"interrupted\":" + (report.interrupted ? "true" : "false") +
+                      ",\"results\":[";
     for (std::size_t r = 0; r < report.rows.size(); ++r) {
         const KeywordResult& row = report.rows[r];
         out += r ? ",\n" : "\n";
-        out += "{\"number\":" + std::to_string(row.number) +
-               ",\"keyword\":" + text::json_quote(row.keyword);
+        out += "{\"number\":" + std::to_string(row.number) + ",\"keyword\":" + quoted(row.keyword);
         for (const auto& [engine, result] : row.lookups) {
             const ranking::RankReading reading = ranking::read_rank(engine, result.rank);
-            out += "," + text::json_quote(ranking::engine_key(engine)) +
-                   ":{\"rank\":" + text::json_quote(result.rank) +
-                   ",\"state\":" + text::json_quote(state_name(reading.state)) + ",\"position\":" +
+            out += "," + quoted(ranking::engine_key(engine)) + ":{\"rank\":" + quoted(result.rank) +
+                   ",\"state\":" + quoted(state_name(reading.state)) + ",\"position\":" +
                    (reading.position ? std::to_string(*reading.position) : std::string("null")) +
-                   ",\"address\":" + text::json_quote(result.address) + "}";
+                   ",\"address\":" + quoted(result.address) + "}";
         }
         out += "}";
     }

@@ -2,6 +2,7 @@
 // What a varnel-rank run found, and the ways it is given out: a table for
 // people, JSON for programs, the client's results workbook.
 
+#include "client/cli/exit_code.h"
 #include "client/ranking/lookup.h"
 #include "client/ranking/results_export.h"
 
@@ -27,8 +28,9 @@ struct RankReport {
     bool interrupted = false;
 };
 
-// 0 every look-up answered, 1 some failed, 3 stopped before the end.
-int report_exit_code(const RankReport& report);
+// Done when every look-up was answered, Incomplete when some failed,
+// Stopped when the run ended early.
+ExitCode report_exit_code(const RankReport& report);
 
 // Columns 序号, 关键词 and one per engine asked, aligned for a terminal
 // (wide characters count two). A look-up that did not finish is left blank.

@@ -3,6 +3,7 @@
 #include "client/account/account_session.h"
 #include "client/account/service_status.h"
 #include "client/account/update_check.h"
+#include "client/cli/exit_code.h"
 #include "client/cli/progress.h"
 #include "client/cli/rank_report.h"
 #include "client/cli/sign_in_credentials.h"
@@ -19,12 +20,39 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace cli {
 
 namespace {
 
 constexpr const char* kName = "varnel-rank: ";
+
+// Lines for the user on stderr. While a progress line stands on the
+// terminal it is cleared first, so a line is never glued onto it.
+class Notes {
+public:
+    explicit Notes(std::ostream& err) : m_err(err) {}
+
+    void set_progress(ProgressMeter* progress)
+    {
+        std::lock_guard lock(m_mutex);
+        m_progress = progress;
+    }
+    void say(const std::string& text)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_progress)
+            m_progress->note(kName + text);
+        else
+            m_err << kName << text << "\n" << std::flush;
+    }
+
+private:
+    std::ostream& m_err;
+    std::mutex m_mutex;
+    ProgressMeter* m_progress = nullptr;
+};
 
 // The job's writes: the rows of the report and the progress line.
 class ReportSink final : public ranking::SearchSink {
@@ -53,7 +81,7 @@ public:
     void set_cell(int, int column, const std::string&) override
     {
         // Engines answer in any order: the one that did is no longer asked.
-        const std::optional<ranking::Engine> engine = engine_of(column);
+        const std::optional<ranking::Engine> engine = ranking::engine_of_column(column);
         auto& asked = m_state.engines;
         const auto it = engine ? std::find(asked.begin(), asked.end(), *engine) : asked.end();
         if (it == asked.end())
@@ -77,15 +105,6 @@ public:
     }
 
 private:
-    static std::optional<ranking::Engine> engine_of(int column)
-    {
-        switch (column) {
-        case ranking::kColumnBaidu: return ranking::Engine::Baidu;
-        case ranking::kColumn360: return ranking::Engine::So360;
-        case ranking::kColumnSogou: return ranking::Engine::Sogou;
-        default: return std::nullopt;
-        }
-    }
     void show()
     {
         if (m_progress)
@@ -134,59 +153,49 @@ std::vector<std::string> chosen_keywords(const Options& options,
     return keywords;
 }
 
-}  // namespace
+struct Folders {
+    std::string run_dir;
+    std::string config_dir;
+};
 
-int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token stop)
+// Signs in as the client's sign-in button does: status, update check,
+// sign-in and client information. Done when signed in.
+ExitCode sign_in(const Credentials& credentials, account::AccountSession& session, Notes& notes,
+                 std::stop_token stop)
 {
-    std::ostream& err = streams.err;
-    const std::string run_dir =
-        options.run_dir.empty() ? platform::executable_dir() : options.run_dir;
-    const std::string config_dir =
-        options.config_dir.empty() ? platform::user_config_dir() : options.config_dir;
-    if (run_dir.empty()) {
-        err << kName << "cannot tell the folder this program lies in; give --run-dir\n";
-        return 2;
-    }
-
-    const Credentials credentials =
-        options.user.empty() ? remembered_credentials(run_dir)
-                             : credentials_from_file(options.user, options.password_file);
-    if (!credentials.error.empty()) {
-        err << kName << credentials.error << "\n";
-        return 2;
-    }
-
-    // Sign in as the client's sign-in button does: status, update check, sign-in.
-    account::AccountSession session(web::load_endpoints(run_dir));
-    account::status_check(session);
-    const account::UpdateCheckResult update = account::check_for_update(session.service_base());
+    account::status_check(session, stop);
+    if (stop.stop_requested())
+        return ExitCode::Stopped;
+    const account::UpdateCheckResult update =
+        account::check_for_update(session.service_base(), stop);
+    if (stop.stop_requested())
+        return ExitCode::Stopped;
     if (update.outcome == account::UpdateOutcome::UpdaterNeeded) {
         // Never the updater from here: it would replace the client's files
         // under a running client. The client updates when it next starts.
-        err << kName << "the service publishes version " << update.manifest.version << " (this is "
-            << account::kClientVersion << "); start the client to update. Going on.\n";
+        notes.say("the service publishes version " + update.manifest.version + " (this is " +
+                  std::string(account::kClientVersion) +
+                  "); start the client to update. Going on.");
     } else if (update.outcome == account::UpdateOutcome::Failed) {
-        err << kName << account::kUpdateFailedText << "\n";
+        notes.say(std::string(account::kUpdateFailedText));
     }
     const account::SignInResult signed_in =
-        session.sign_in_request(credentials.user, credentials.password);
+        session.sign_in_request(credentials.user, credentials.password, credentials.user, stop);
+    if (stop.stop_requested())
+        return ExitCode::Stopped;
     if (!signed_in.ok) {
-        err << kName << "登录失败！错误信息：" << signed_in.error << "\n";
-        return 2;
+        notes.say("登录失败！错误信息：" + signed_in.error);
+        return signed_in.unreachable ? ExitCode::Unreachable : ExitCode::Refused;
     }
-    const account::AccountRecord& record = session.record();
-    const std::vector<std::string> keywords = chosen_keywords(options, record);
-    if (keywords.empty()) {
-        err << kName << "获取关键词失败: the account lists no keywords (give --keyword)\n";
-        return 2;
-    }
+    return ExitCode::Done;
+}
 
-    RankReport report;
-    report.user = text::trim(record.username);
-    report.site = record.site_url;
-    report.started_ms = history::utc_now_ms();
-    report.engines = options.engines;
-
+// Looks the keywords up through the client's search job; every finished
+// look-up goes into the report and the rank history.
+void look_up(const Options& options, const account::AccountSession& session,
+             const std::vector<std::string>& keywords, history::HistoryRecorder& history,
+             RankReport& report, ProgressMeter* progress, std::stop_token stop)
+{
     ranking::SearchSelection selection;
     std::vector<ranking::KeywordRow> rows;
     for (const std::string& keyword : keywords)
@@ -196,35 +205,124 @@ int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token
         selection.set_engine(engine, std::find(options.engines.begin(), options.engines.end(),
                                                engine) != options.engines.end());
 
-    history::HistoryRecorder history(
-        history::history_file(config_dir), report.user, report.site,
-        [&err](const std::string& text) { err << kName << text << "\n"; });
+    ReportSink sink(report, static_cast<int>(keywords.size()), progress);
+    ReportRecorder recorder(sink, history);
+    const ranking::RankEngine engine(session.endpoints());
+    ranking::rank_search(selection, session.record().site_url, engine, sink, stop, &recorder);
+    report.interrupted = !sink.finished_walk();
+}
+
+// The table or the JSON on stdout, and the workbook when asked for.
+ExitCode give_out(const Options& options, const RankReport& report, std::ostream& out, Notes& notes)
+{
+    ExitCode code = ExitCode::Done;
+    out << (options.json ? report_json(report) : report_table(report)) << std::flush;
+    if (!out) {
+        notes.say("the results could not be written to the standard output");
+        code = ExitCode::Incomplete;
+    }
+    if (options.xlsx.empty())
+        return code;
+    const ranking::ExportResult written =
+        ranking::export_results(options.xlsx, report_workbook_rows(report));
+    if (!written.ok) {
+        notes.say("the workbook " + options.xlsx + " was not written: " + written.error);
+        return ExitCode::Incomplete;
+    }
+    if (written.cut_cells > 0)
+        notes.say("the workbook " + options.xlsx + ": " + std::to_string(written.cut_cells) +
+                  " cell(s) longer than Excel's 32767 characters were cut short, ending in …");
+    return code;
+}
+
+// Who to sign in as; nothing, after saying why, when that cannot be known.
+std::optional<Credentials> credentials_for(const Options& options, const Folders& folders,
+                                           Notes& notes)
+{
+    const Credentials credentials =
+        options.user.empty() ? remembered_credentials(folders.run_dir)
+                             : credentials_from_file(options.user, options.password_file);
+    for (const std::string& warning : credentials.warnings)
+        notes.say(warning);
+    if (!credentials.error.empty()) {
+        notes.say(credentials.error);
+        return std::nullopt;
+    }
+    return credentials;
+}
+
+RankReport empty_report(const Options& options, const account::AccountRecord& record)
+{
+    RankReport report;
+    report.user = text::trim(record.username);
+    report.site = record.site_url;
+    report.started_ms = history::utc_now_ms();
+    report.engines = options.engines;
+    return report;
+}
+
+// The worse of two outcomes of one run: stopped over incomplete over done.
+ExitCode worse(ExitCode a, ExitCode b)
+{
+    return status_of(a) >= status_of(b) ? a : b;
+}
+
+}  // namespace
+
+int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token stop)
+{
+    return status_of(rank_checks(options, streams, stop));
+}
+
+ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_token stop)
+{
+    Notes notes(streams.err);
+    const Folders folders{options.run_dir.empty() ? platform::executable_dir() : options.run_dir,
+                          options.config_dir.empty() ? platform::user_config_dir()
+                                                     : options.config_dir};
+    if (folders.run_dir.empty()) {
+        notes.say("cannot tell the folder this program lies in; give --run-dir");
+        return ExitCode::Refused;
+    }
+    const std::optional<Credentials> credentials = credentials_for(options, folders, notes);
+    if (!credentials)
+        return ExitCode::Refused;
+
+    account::AccountSession session(web::load_endpoints(folders.run_dir));
+    if (const ExitCode signed_in = sign_in(*credentials, session, notes, stop);
+        signed_in != ExitCode::Done) {
+        if (signed_in == ExitCode::Stopped)
+            notes.say("stopped before the look-ups began");
+        return signed_in;
+    }
+    const account::AccountRecord& record = session.record();
+    const std::vector<std::string> keywords = chosen_keywords(options, record);
+    if (keywords.empty()) {
+        notes.say("获取关键词失败: the account lists no keywords (give --keyword)");
+        return ExitCode::Refused;
+    }
+
+    RankReport report = empty_report(options, record);
+    history::HistoryRecorder history(history::history_file(folders.config_dir), report.user,
+                                     report.site,
+                                     [&notes](const std::string& text) { notes.say(text); });
     {
         std::unique_ptr<ProgressMeter> progress;
         if (streams.progress)
-            progress = std::make_unique<ProgressMeter>(err);
-        ReportSink sink(report, static_cast<int>(keywords.size()), progress.get());
-        ReportRecorder recorder(sink, history);
-        const ranking::RankEngine engine(session.endpoints());
-        ranking::rank_search(selection, record.site_url, engine, sink, stop, &recorder);
-        report.interrupted = !sink.finished_walk();
+            progress = std::make_unique<ProgressMeter>(streams.err);
+        notes.set_progress(progress.get());
+        look_up(options, session, keywords, history, report, progress.get(), stop);
+        // Keywords whose writing failed get their second try here.
+        history.finish();
+        notes.set_progress(nullptr);
     }
-    history.flush();
     if (report.interrupted)
-        err << kName << "stopped; the look-ups that finished are recorded\n";
+        notes.say("stopped; the look-ups that finished are recorded");
 
-    streams.out << (options.json ? report_json(report) : report_table(report)) << std::flush;
-    int code = report_exit_code(report);
-    if (!options.xlsx.empty()) {
-        const ranking::ExportResult written =
-            ranking::export_results(options.xlsx, report_workbook_rows(report));
-        if (!written.ok) {
-            err << kName << "the workbook " << options.xlsx << " was not written: " << written.error
-                << "\n";
-            code = std::max(code, 1);
-        }
-    }
-    return code;
+    ExitCode code = report_exit_code(report);
+    if (history.unsaved() > 0 || history.moved_aside())
+        code = worse(code, ExitCode::Incomplete);
+    return worse(code, give_out(options, report, streams.out, notes));
 }
 
 }  // namespace cli

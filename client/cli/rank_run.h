@@ -4,6 +4,7 @@
 // in the rank history, and give the results out.
 
 #include "client/cli/cli_options.h"
+#include "client/cli/exit_code.h"
 
 #include <ostream>
 #include <stop_token>
@@ -16,8 +17,10 @@ struct RunStreams {
     bool progress = false;  // keep a progress line on `err` (a terminal)
 };
 
-// The exit status: 0, 1, 2 or 3 as the usage text says. A stop request ends
-// the look-ups; what finished is still recorded and given out.
+// How the run ended, as the usage text tells it. A stop request ends the
+// sign-in or the look-ups; what finished is still recorded and given out.
+ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_token stop);
+// The same as the program's exit status.
 int run_rank_checks(const Options& options, RunStreams& streams, std::stop_token stop);
 
 }  // namespace cli

@@ -5,17 +5,21 @@
 #include "client/settings/credentials.h"
 
 #include <string>
+#include <vector>
 
 namespace cli {
 
 struct Credentials {
     std::string user;
     std::string password;
-    std::string error;  // why there are none
+    std::string error;                  // why there are none
+    std::vector<std::string> warnings;  // worth telling, not worth stopping for
 };
 
-// The password is the file's first line, trimmed as the client trims the
-// password box.
+// The password is the file's first line without a leading UTF-8
+// byte-order mark, trimmed as the client trims the password box. "-" reads
+// the standard input; a pipe serves as well as a file. A file that other
+// users may read gives a warning (as ssh does with keys) and is still used.
 Credentials credentials_from_file(const std::string& user, const std::string& password_file);
 
 // "用户名" and the deciphered "密码" of config.ini in `run_dir`, when

@@ -1,5 +1,7 @@
 #include "client/cli/stop_signals.h"
 
+#include "client/cli/exit_code.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +17,8 @@ sigset_t stop_set()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // The terminal closing: what finished is still worth keeping.
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -31,7 +35,7 @@ StopSignals::StopSignals(std::stop_source source) : m_source(std::move(source))
             if (sigtimedwait(&waited, nullptr, &tick) < 0)
                 continue;
             if (m_signalled.exchange(true))
-                std::_Exit(3);  // asked twice: do not wait for the transfers
+                std::_Exit(status_of(ExitCode::Stopped));  // asked twice: do not wait
             m_source.request_stop();
         }
     });

@@ -1,7 +1,8 @@
 #pragma once
-// SIGINT and SIGTERM turned into a stop request: the look-ups end through
-// their stop token (an HTTP transfer aborts at once) and what finished is
-// still recorded. A second signal ends the program at once.
+// SIGINT, SIGTERM and SIGHUP turned into a stop request: the sign-in and
+// the look-ups end through their stop token (an HTTP transfer aborts at
+// once) and what finished is still recorded. A second signal ends the
+// program at once.
 
 #include <atomic>
 #include <stop_token>
@@ -11,7 +12,7 @@ namespace cli {
 
 class StopSignals {
 public:
-    // Blocks the two signals for this thread and every thread it starts
+    // Blocks the three signals for this thread and every thread it starts
     // from now on, and waits for them on a thread of its own. Make it
     // before any other thread.
     explicit StopSignals(std::stop_source source);

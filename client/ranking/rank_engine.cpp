@@ -13,13 +13,29 @@ namespace ranking {
 
 namespace {
 
+// An engine's own result page comes with a success status: an error page,
+// even one laid out like results (a stale copy behind a 503), is not one.
+bool answered(long status)
+{
+    return status >= 200 && status < 300;
+}
+
+struct Page {
+    std::string text;
+    long status = 0;
+
+    bool empty() const { return text.empty(); }
+};
+
 // A page that lists no result at all is a block page, a captcha or a
 // failure, not a ranking: say so rather than "not in the top 100".
-LookupResult verdict(const PageScan& scan)
+LookupResult verdict(const Page& page, const PageScan& scan)
 {
+    if (!answered(page.status) || scan.blocks == 0)
+        return {std::string(kQueryFailed), {}};
     if (!scan.rank.empty())
         return {scan.rank, scan.address};
-    return {std::string(scan.blocks == 0 ? kQueryFailed : kNotInTop100), {}};
+    return {std::string(kNotInTop100), {}};
 }
 
 LookupResult failed()
@@ -27,9 +43,23 @@ LookupResult failed()
     return {std::string(kQueryFailed), {}};
 }
 
-std::string fetch_text(const std::string& url, std::stop_token stop)
+Page fetch_text(const std::string& url, std::stop_token stop)
 {
-    return text::decode_utf8_page(web::fetch_page(url, {}, stop));
+    Page page;
+    page.text = text::decode_utf8_page(web::fetch_page(url, {}, stop, &page.status));
+    return page;
+}
+
+// Whether a page of the 360 walk is one of 360's result pages: a success
+// status, and result blocks or at least the search form's psid, which every
+// result page carries, the one past the last result too. A captcha or an
+// error page has neither.
+bool so360_result_page(const web::HttpRequest& request, const std::string& text,
+                       const PageScan& scan)
+{
+    if (text.empty() || !answered(request.status))
+        return false;
+    return scan.blocks > 0 || text.find(markers::so360::psid_start) != std::string::npos;
 }
 
 }  // namespace
@@ -61,12 +91,12 @@ LookupResult RankEngine::look_up_baidu(std::string_view keyword, std::string_vie
                                        std::stop_token stop) const
 {
     const std::string url = baidu_query_url(m_endpoints.baidu, keyword);
-    std::string page = fetch_text(url, stop);
+    Page page = fetch_text(url, stop);
     if (page.empty() && !stop.stop_requested())
         page = fetch_text(url, stop);
     if (page.empty())
         return failed();
-    return verdict(scan_baidu_page(page, baidu_site_key(site_url)));
+    return verdict(page, scan_baidu_page(page.text, baidu_site_key(site_url)));
 }
 
 LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view site_url,
@@ -86,11 +116,14 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
         const std::string text = web::http_request_text(request);
         if (stop.stop_requested())
             return failed();
+        const PageScan scan = scan_360_page(text, key, page);
+        // Any page of the walk that is not a result page ends it as a
+        // failure: the pages after it were never seen, so "not in the top
+        // 100" would be a guess.
+        if (!so360_result_page(request, text, scan))
+            return failed();
         psid = text::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
         m_psid.set_unless_stopped(psid, stop);
-        if (text.empty())
-            return failed();
-        const PageScan scan = scan_360_page(text, key, page);
         if (!scan.rank.empty())
             return {scan.rank, scan.address};
         // Later pages may run out of results; only the first must have some.
@@ -103,10 +136,10 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
 LookupResult RankEngine::look_up_sogou(std::string_view keyword, std::string_view site_url,
                                        std::stop_token stop) const
 {
-    const std::string page = fetch_text(sogou_query_url(m_endpoints.sogou, keyword), stop);
+    const Page page = fetch_text(sogou_query_url(m_endpoints.sogou, keyword), stop);
     if (page.empty())
         return failed();
-    return verdict(scan_sogou_page(page, sogou_site_key(site_url)));
+    return verdict(page, scan_sogou_page(page.text, sogou_site_key(site_url)));
 }
 
 }  // namespace ranking

@@ -13,26 +13,6 @@ namespace ranking {
 
 namespace {
 
-int column_of(Engine engine)
-{
-    switch (engine) {
-    case Engine::Baidu: return kColumnBaidu;
-    case Engine::So360: return kColumn360;
-    case Engine::Sogou: return kColumnSogou;
-    }
-    return kColumnBaidu;
-}
-
-std::optional<Engine> engine_of(int column)
-{
-    switch (column) {
-    case kColumnBaidu: return Engine::Baidu;
-    case kColumn360: return Engine::So360;
-    case kColumnSogou: return Engine::Sogou;
-    default: return std::nullopt;
-    }
-}
-
 LookupResult look_up(const RankEngine& engine, Engine which, const std::string& keyword,
                      const std::string& site_url, std::stop_token stop)
 {
@@ -117,7 +97,7 @@ void rank_search(const SearchSelection& selection, const std::string& site_url,
             std::vector<Engine> asked;
             for (const int column :
                  {kColumnBaidu, kColumn360, kColumnGoogle, kColumnSogou, kColumnBing}) {
-                const std::optional<Engine> which = engine_of(column);
+                const std::optional<Engine> which = engine_of_column(column);
                 if (which && selection.engine(*which))
                     asked.push_back(*which);
                 else if (!write(column, not_queried))

@@ -3,6 +3,8 @@
 // written as soon as its look-up returns. A keyword's engines are asked side
 // by side; the next keyword starts once all of them have answered.
 
+#include "client/ranking/result_columns.h"
+
 #include <stop_token>
 #include <string>
 
@@ -11,18 +13,6 @@ namespace ranking {
 class LookupRecorder;
 class RankEngine;
 class SearchSelection;
-
-// Columns of the results list.
-enum ResultColumn : int {
-    kColumnNumber = 0,
-    kColumnKeyword = 1,
-    kColumnBaidu = 2,
-    kColumn360 = 3,
-    kColumnGoogle = 4,
-    kColumnSogou = 5,
-    kColumnBing = 6,
-    kResultColumns = 7,
-};
 
 // 360 Search is walked this many pages deep.
 inline constexpr int kLast360Page = 10;

@@ -13,7 +13,7 @@ namespace {
 constexpr double kNoteRowHeight = 25;
 constexpr double kDataColumnWidth = 20;
 
-lxw_error write_sheet(lxw_workbook* book, const std::vector<ExportRow>& rows)
+lxw_error write_sheet(lxw_workbook* book, TextCells& cells, const std::vector<ExportRow>& rows)
 {
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* red = workbook_add_format(book);
@@ -37,8 +37,7 @@ lxw_error write_sheet(lxw_workbook* book, const std::vector<ExportRow>& rows)
     for (const ExportRow& row : rows) {
         for (lxw_col_t col = 0; col < row.size(); ++col) {
             // Written as text: a keyword such as "0571" or "=x" stays what it is.
-            if (lxw_error e =
-                    worksheet_write_string(sheet, sheet_row, col, row[col].c_str(), nullptr))
+            if (lxw_error e = cells.write(sheet, sheet_row, col, row[col]))
                 return e;
         }
         ++sheet_row;
@@ -50,7 +49,9 @@ lxw_error write_sheet(lxw_workbook* book, const std::vector<ExportRow>& rows)
 
 ExportResult export_results(const std::string& path, const std::vector<ExportRow>& rows)
 {
-    return write_workbook(path, [&rows](lxw_workbook* book) { return write_sheet(book, rows); });
+    return write_workbook(path, [&rows](lxw_workbook* book, TextCells& cells) {
+        return write_sheet(book, cells, rows);
+    });
 }
 
 }  // namespace ranking

@@ -17,7 +17,8 @@ extern const char* const kExportNote;
 extern const std::array<const char*, 6> kExportTitles;
 
 // Writes the workbook to `path`. The file appears whole or not at all: it is
-// written beside the target first and renamed over it once complete.
+// written beside the target first and renamed over it once complete. A text
+// longer than a cell holds is cut, "…" at its end (`cut_cells` counts them).
 ExportResult export_results(const std::string& path, const std::vector<ExportRow>& rows);
 
 }  // namespace ranking

@@ -45,6 +45,16 @@ std::filesystem::perms process_umask()
 
 }  // namespace
 
+lxw_error TextCells::write(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col,
+                           std::string_view text, lxw_format* format)
+{
+    bool cut = false;
+    const std::string fitting = cell_text(text, &cut);
+    if (cut)
+        ++m_cut;
+    return worksheet_write_string(sheet, row, col, fitting.c_str(), format);
+}
+
 ExportResult write_workbook(const std::string& path, const WorkbookFiller& fill)
 {
     ExportResult result;
@@ -64,7 +74,8 @@ ExportResult write_workbook(const std::string& path, const WorkbookFiller& fill)
         result.error = "cannot start the workbook";
         return result;
     }
-    const lxw_error sheet_error = fill(book);
+    TextCells cells;
+    const lxw_error sheet_error = fill(book, cells);
     // workbook_close frees the book in every case and reports the write.
     const lxw_error close_error = workbook_close(book);
     if (sheet_error != LXW_NO_ERROR || close_error != LXW_NO_ERROR) {
@@ -81,6 +92,7 @@ ExportResult write_workbook(const std::string& path, const WorkbookFiller& fill)
         return result;
     }
     result.ok = true;
+    result.cut_cells = cells.cut();
     return result;
 }
 

@@ -72,7 +72,8 @@ std::string http_request_text(HttpRequest& request)
     return text::convert_charset(text::without_utf8_bom(bytes), "UTF-8", "UTF-8");
 }
 
-std::string fetch_page(const std::string& url, const std::string& method, std::stop_token stop)
+std::string fetch_page(const std::string& url, const std::string& method, std::stop_token stop,
+                       long* status)
 {
     const std::string domain = cookie_domain(url, true, false);
     std::string cookies = stored_cookies(domain);
@@ -86,6 +87,8 @@ std::string fetch_page(const std::string& url, const std::string& method, std::s
     transfer.timeout_ms = timeout_ms_for(0);
     transfer.stop = std::move(stop);
     perform_transfer(transfer);
+    if (status)
+        *status = transfer.status;
 
     const std::string new_cookies = new_cookies_of(transfer.set_cookie_lines);
     if (!new_cookies.empty())

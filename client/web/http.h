@@ -33,8 +33,9 @@ std::string http_request_text(HttpRequest& request);
 
 // Plain GET of a result page with its own browser user agent, "Accept: */*"
 // and no other header; redirects followed; the process cookie store used.
-// Body bytes or empty.
+// Body bytes or empty; `status` (when given) receives the final reply's HTTP
+// status, 0 when none arrived.
 std::string fetch_page(const std::string& url, const std::string& method = {},
-                       std::stop_token stop = {});
+                       std::stop_token stop = {}, long* status = nullptr);
 
 }  // namespace web

@@ -3,6 +3,7 @@
 // in <span class="g">, the rank in the block's id), and the /link redirect
 // its result links go through.
 
+#include "simulator/bad_page.h"
 #include "simulator/engine_latency.h"
 #include "simulator/engine_results.h"
 #include "simulator/role_context.h"
@@ -46,7 +47,12 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
     wait_engine_latency(ctx);
     const SimWorld& world = ctx.world();
     const std::string keyword = req.get_param_value("wd");
-    if (ctx.scenario("no_markers")) {
+    const std::optional<BadPage> bad = bad_page(ctx);
+    if (bad == BadPage::Error) {
+        ctx.html(res, world.page("common/unavailable.html"), 503);
+        return;
+    }
+    if (ctx.scenario("no_markers") || bad == BadPage::Captcha) {
         ctx.html(res, world.page("baidu/captcha.html"));
         return;
     }
@@ -68,9 +74,11 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
             item.display = host_tail(world.host("customer_site")) + "/";
         blocks += block(world, item, std::to_string(i));
     }
-    ctx.html(res, world.page("baidu/page.html", {{"keyword", html_escape(keyword)},
-                                                 {"results", blocks},
-                                                 {"count", std::to_string(count)}}));
+    ctx.html(res,
+             world.page("baidu/page.html", {{"keyword", html_escape(keyword)},
+                                            {"results", blocks},
+                                            {"count", std::to_string(count)}}),
+             bad == BadPage::Stale ? 503 : 200);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a psid in a hidden input, and page n > 1 only answers with results when
 // the request brings the psid of page n - 1, as the client's paging does.
 
+#include "simulator/bad_page.h"
 #include "simulator/engine_latency.h"
 #include "simulator/engine_results.h"
 #include "simulator/role_context.h"
@@ -54,7 +55,12 @@ void serve_so360_page(RoleContext& ctx, const httplib::Request& req, httplib::Re
     TextValues values{{"keyword", html_escape(keyword)},
                       {"psid", psid_for(keyword, page)},
                       {"page", std::to_string(page)}};
-    if (ctx.scenario("no_markers")) {
+    const std::optional<BadPage> bad = bad_page(ctx, page);
+    if (bad == BadPage::Error) {
+        ctx.html(res, world.page("common/unavailable.html"), 503);
+        return;
+    }
+    if (ctx.scenario("no_markers") || bad == BadPage::Captcha) {
         ctx.html(res, world.page("so360/captcha.html", values));
         return;
     }
@@ -97,7 +103,7 @@ void serve_so360_page(RoleContext& ctx, const httplib::Request& req, httplib::Re
                            "&psid=" + psid_for(keyword, p - 1) +
                            "&src=srp_paging&fr=360sou_newhome\">" + std::to_string(p) + "</a>";
     values["pager"] = pager;
-    ctx.html(res, world.page("so360/page.html", values));
+    ctx.html(res, world.page("so360/page.html", values), bad == BadPage::Stale ? 503 : 200);
 }
 
 void install_so360(RoleContext& ctx)

@@ -1,6 +1,7 @@
 // Sogou: result pages whose blocks run from <h3 class="pt"> to "<!-- z -->",
 // numbered from 0 by a RANK comment.
 
+#include "simulator/bad_page.h"
 #include "simulator/engine_latency.h"
 #include "simulator/engine_results.h"
 #include "simulator/role_context.h"
@@ -29,7 +30,12 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
     wait_engine_latency(ctx);
     const SimWorld& world = ctx.world();
     const std::string keyword = req.get_param_value("query");
-    if (ctx.scenario("no_markers")) {
+    const std::optional<BadPage> bad = bad_page(ctx);
+    if (bad == BadPage::Error) {
+        ctx.html(res, world.page("common/unavailable.html"), 503);
+        return;
+    }
+    if (ctx.scenario("no_markers") || bad == BadPage::Captcha) {
         ctx.html(res, world.page("sogou/antispider.html"));
         return;
     }
@@ -51,9 +57,11 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
                                                    {"abstract", item.abstract},
                                                    {"date", item.date}});
     }
-    ctx.html(res, world.page("sogou/page.html", {{"keyword", html_escape(keyword)},
-                                                 {"results", blocks},
-                                                 {"count", std::to_string(count)}}));
+    ctx.html(res,
+             world.page("sogou/page.html", {{"keyword", html_escape(keyword)},
+                                            {"results", blocks},
+                                            {"count", std::to_string(count)}}),
+             bad == BadPage::Stale ? 503 : 200);
 }
 
 }  // namespace

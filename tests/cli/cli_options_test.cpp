@@ -56,4 +56,39 @@ TEST(CliOptions, BadArgumentsAreRefusedWithAReason)
     }
 }
 
+// Keywords and the user name come in the locale's charset and are kept as
+// UTF-8; file names stay the bytes they are.
+TEST(CliOptions, TextIsReadInTheLocalesCharset)
+{
+    const std::string gbk_keyword = "\xD4\xB0\xC1\xD6";  // 园林 in GBK
+    struct Case {
+        const char* name;
+        const char* charset;
+        std::string keyword;
+        const char* kept;  // nullptr: refused
+    } const cases[] = {
+        {"UTF-8 terminal", "UTF-8", "园林", "园林"},
+        {"GBK terminal", "GBK", gbk_keyword, "园林"},
+        {"GB18030 terminal", "GB18030", gbk_keyword, "园林"},
+        {"plain C locale, UTF-8 typed", "ANSI_X3.4-1968", "园林", "园林"},
+        {"GBK bytes on a UTF-8 terminal", "UTF-8", gbk_keyword, nullptr},
+        {"not GBK on a GBK terminal", "GBK", "\x81", nullptr},
+        {"GBK bytes in the C locale", "ANSI_X3.4-1968", gbk_keyword, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cli::ParsedOptions parsed = cli::parse_options(
+            {"--keyword", c.keyword, "--user", c.keyword, "--password-file", gbk_keyword},
+            c.charset);
+        if (!c.kept) {
+            EXPECT_NE(parsed.error.find("--keyword"), std::string::npos) << parsed.error;
+            continue;
+        }
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.options.keywords, std::vector<std::string>{c.kept});
+        EXPECT_EQ(parsed.options.user, c.kept);
+        EXPECT_EQ(parsed.options.password_file, gbk_keyword);
+    }
+}
+
 }  // namespace

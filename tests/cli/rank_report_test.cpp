@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <string>
+
 namespace {
 
 using ranking::Engine;
@@ -60,6 +62,43 @@ TEST(RankReport, JsonCarriesStatePositionAndAddress)
     EXPECT_EQ(second["360"].error(), simdjson::NO_SUCH_FIELD);
 }
 
+// Whatever bytes a keyword or an address holds, the JSON is valid UTF-8 and
+// reads back as the text with each byte that is not UTF-8 replaced.
+TEST(RankReport, JsonStringsAreValidUtf8WhateverTheBytes)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string read_back;
+    } const cases[] = {
+        {"plain", "abc", "abc"},
+        {"Chinese", "园林绿化", "园林绿化"},
+        {"beyond the first plane", "\xF0\x9F\x8C\xB3", "\xF0\x9F\x8C\xB3"},
+        {"quotes and controls", "a\"b\\c\n\x01", "a\"b\\c\n\x01"},
+        {"a stray byte",
+         "a\xFF"
+         "b",
+         "a\uFFFDb"},
+        {"cut short", "\xE5\x9B", "\uFFFD\uFFFD"},
+        // 园林 typed on a GBK terminal and passed on as it came.
+        {"GBK bytes", "\xD4\xB0\xC1\xD6", "\u0530\uFFFD\uFFFD"},
+        {"an encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cli::RankReport report = sample();
+        report.rows[0].keyword = c.bytes;
+        report.rows[0].lookups[Engine::Baidu].address = c.bytes;
+        const std::string json = cli::report_json(report);
+        simdjson::dom::parser parser;
+        simdjson::dom::element doc;
+        ASSERT_EQ(parser.parse(json).get(doc), simdjson::SUCCESS) << json;
+        simdjson::dom::element first = doc["results"].at(0);
+        EXPECT_EQ(std::string_view(first["keyword"]), c.read_back);
+        EXPECT_EQ(std::string_view(first["baidu"]["address"]), c.read_back);
+    }
+}
+
 TEST(RankReport, WorkbookRowsHaveTheResultsExportsColumns)
 {
     const std::vector<ranking::ExportRow> rows = cli::report_workbook_rows(sample());
@@ -71,11 +110,11 @@ TEST(RankReport, WorkbookRowsHaveTheResultsExportsColumns)
 TEST(RankReport, ExitStatusSaysHowTheRunWent)
 {
     cli::RankReport report = sample();
-    EXPECT_EQ(cli::report_exit_code(report), 0);
+    EXPECT_EQ(cli::report_exit_code(report), cli::ExitCode::Done);
     report.rows[1].lookups[Engine::So360] = {"查询失败", ""};
-    EXPECT_EQ(cli::report_exit_code(report), 1);
+    EXPECT_EQ(cli::report_exit_code(report), cli::ExitCode::Incomplete);
     report.interrupted = true;
-    EXPECT_EQ(cli::report_exit_code(report), 3);
+    EXPECT_EQ(cli::report_exit_code(report), cli::ExitCode::Stopped);
 }
 
 TEST(Progress, LineShowsKeywordEngineTimeAndEstimate)

@@ -1,5 +1,6 @@
 // The user units that run varnel-rank daily: systemd accepts them as they
-// are, and the timer is daily, spread out and catches up after a day off.
+// are, the timer is daily, spread out and catches up after a day off, and
+// an unreachable service is tried again soon.
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,20 @@ TEST(SystemdUnits, TheTimerRunsDailyAtARandomisedTimeAndCatchesUp)
     const std::string service = read_file(units_dir() / "varnel-rank.service");
     EXPECT_NE(service.find("\nType=oneshot\n"), std::string::npos);
     EXPECT_NE(service.find("\nExecStart=%h/.local/share/varnel/varnel-rank\n"), std::string::npos);
+}
+
+// A run that met no network (after boot or resume) is tried again minutes
+// later, a bounded number of times; the other failures wait for the next
+// day and show as failed.
+TEST(SystemdUnits, OnlyAnUnreachableServiceIsTriedAgainSoon)
+{
+    const std::string service = read_file(units_dir() / "varnel-rank.service");
+    for (const char* line :
+         {"\nRestart=on-failure\n", "\nRestartPreventExitStatus=1 2 3\n", "\nRestartSec=10min\n",
+          "\nStartLimitIntervalSec=2h\n", "\nStartLimitBurst=4\n"})
+        EXPECT_NE(service.find(line), std::string::npos) << line;
+    // Nothing turns a failure into a success.
+    EXPECT_EQ(service.find("SuccessExitStatus"), std::string::npos);
 }
 
 TEST(SystemdUnits, SystemdAcceptsThemWithoutAWarning)

@@ -6,6 +6,7 @@
 #include "client/settings/credentials.h"
 
 #include "support/files.h"
+#include "support/loopback.h"
 #include "support/sim_suite.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_sheet.h"
@@ -14,12 +15,16 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,12 +39,25 @@ using namespace std::chrono_literals;
 // the test's own when asked), waited for with a limit.
 class RankProcess {
 public:
+    // How the program is started, beyond its arguments.
+    struct Launch {
+        bool terminal = false;         // stderr on a terminal of the test's own
+        std::string out;               // stdout's file; empty: "stdout" in the output folder
+        std::vector<std::string> env;  // NAME=value added to (or replacing) the test's own
+        long file_size_limit = -1;     // RLIMIT_FSIZE in bytes: a full disk; -1: none
+    };
+
     RankProcess(const std::vector<std::string>& args, const fs::path& out_dir,
                 bool terminal = false)
-        : m_out(out_dir / "stdout"), m_err(out_dir / "stderr")
+        : RankProcess(args, out_dir, Launch{terminal, {}, {}, -1})
+    {
+    }
+    RankProcess(const std::vector<std::string>& args, const fs::path& out_dir, const Launch& launch)
+        : m_out(launch.out.empty() ? out_dir / "stdout" : fs::path(launch.out)),
+          m_err(out_dir / "stderr")
     {
         int slave = -1;
-        if (terminal) {
+        if (launch.terminal) {
             m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
             ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
             if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
@@ -61,6 +79,22 @@ public:
         for (std::string& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment = launch.env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            const bool replaced =
+                std::any_of(launch.env.begin(), launch.env.end(),
+                            [&name](const std::string& mine) { return mine.rfind(name, 0) == 0; });
+            if (!replaced)
+                environment.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const rlimit size_limit{static_cast<rlim_t>(launch.file_size_limit),
+                                static_cast<rlim_t>(launch.file_size_limit)};
         const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int err = slave >= 0
                             ? slave
@@ -69,7 +103,12 @@ public:
         if (m_pid == 0) {
             ::dup2(out, 1);
             ::dup2(err, 2);
-            ::execv(argv[0], argv.data());
+            if (launch.file_size_limit >= 0) {
+                // A write past the limit then fails as on a full disk.
+                ::signal(SIGXFSZ, SIG_IGN);
+                ::setrlimit(RLIMIT_FSIZE, &size_limit);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out);
@@ -110,7 +149,7 @@ public:
         }
         return -1;
     }
-    std::string out() const { return read_file(m_out); }
+    std::string out() const { return m_out == "/dev/full" ? std::string() : read_file(m_out); }
     std::string err() const
     {
         if (m_master < 0)
@@ -151,6 +190,8 @@ protected:
         // A run folder of the test's own: endpoints.ini pointing at the simulator.
         fs::copy_file(fs::path(sim->run_dir()) / "endpoints.ini", run_dir() / "endpoints.ini");
         std::ofstream(work.path() / "pw") << "demo2024\n";
+        // A password file is the user's alone; others' reading it is warned about.
+        fs::permissions(work.path() / "pw", fs::perms::owner_read | fs::perms::owner_write);
     }
     fs::path run_dir() const { return run.path(); }
     fs::path config_dir() const { return work.path() / "config"; }
@@ -361,7 +402,8 @@ TEST_F(VarnelRankTest, ANewerVersionIsNotedAndTheUpdaterNeverStarted)
 
 TEST_F(VarnelRankTest, ASignalStopsTheLookupsAndWhatFinishedIsKept)
 {
-    for (const int sig : {SIGINT, SIGTERM}) {
+    // SIGHUP is the terminal closing: the finished look-ups are kept too.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         testsupport::TempDir config;
         sim->reset_scenarios();
@@ -427,6 +469,299 @@ TEST_F(VarnelRankTest, OnATerminalProgressIsShownAndClearedAway)
     // The line is cleared at the end, so the table starts clean.
     EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\x1b[K");
     EXPECT_EQ(rank.out().rfind("序号", 0), 0u);
+}
+
+// A history of 60 keywords whose pages 3 to 6 are then overwritten, as `dd`
+// does: the header is whole, the damage shows only when a page is read.
+void damaged_history(const fs::path& path)
+{
+    history::OpenedStore opened = history::HistoryStore::open(path.string());
+    ASSERT_TRUE(opened.store) << opened.error;
+    for (int k = 0; k < 60; ++k) {
+        std::vector<history::Check> batch;
+        for (int i = 0; i < 20; ++i) {
+            history::Check c;
+            c.time_ms = 1715480100000 + i;
+            c.user = "qinghe";
+            c.site = "http://www.qinghe.cn";
+            c.keyword = "k" + std::to_string(100 + k);
+            c.rank_text = "第7个";
+            c.position = 7;
+            c.address = std::string(60, 'a');
+            batch.push_back(c);
+        }
+        ASSERT_TRUE(opened.store->add(batch));
+    }
+    opened.store.reset();
+    const fs::path pattern = path.string() + ".pattern";
+    std::ofstream(pattern, std::ios::binary) << std::string(4 * 4096, '\x5a');
+    const std::string command = "dd if='" + pattern.string() + "' of='" + path.string() +
+                                "' bs=4096 seek=2 conv=notrunc status=none";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::remove(pattern);
+}
+
+// Under a timer nobody reads the output: a run whose results were not all
+// saved must say so in its exit status.
+TEST_F(VarnelRankTest, ResultsThatWereNotSavedGiveStatusOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& config)> prepare;
+        const char* said;
+        long file_size_limit;
+    } const cases[] = {
+        {"a history of a later version",
+         [](const fs::path& config) {
+             fs::create_directories(config);
+             sqlite3* db = nullptr;
+             sqlite3_open((config / "history.sqlite").c_str(), &db);
+             sqlite3_exec(db,
+                          "PRAGMA application_id = 1448234572; PRAGMA user_version = 99;"
+                          "CREATE TABLE checks (x);",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "later version", -1},
+        {"a folder that cannot be made",
+         [](const fs::path& config) { std::ofstream(config.parent_path() / "plain-file") << "x"; },
+         "排名历史未能保存", -1},
+        {"a full disk",
+         [](const fs::path& config) {
+             ASSERT_TRUE(history::HistoryStore::open(history::history_file(config.string())).store);
+         },
+         "排名历史未能保存", 8192},
+        {"pages 3 to 6 overwritten",
+         [](const fs::path& config) {
+             fs::create_directories(config);
+             damaged_history(config / "history.sqlite");
+         },
+         "已改名为", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir home;
+        fs::path config = home.path() / "varnel";
+        c.prepare(config);
+        if (std::string(c.name) == "a folder that cannot be made")
+            config = home.path() / "plain-file" / "varnel";
+        RankProcess rank({"--run-dir", run_dir().string(), "--config-dir", config.string(),
+                          "--user", "qinghe", "--password-file", (work.path() / "pw").string(),
+                          "--keyword", "园林绿化"},
+                         home.path(), RankProcess::Launch{false, {}, {}, c.file_size_limit});
+        EXPECT_EQ(rank.wait(), 1) << rank.err();
+        EXPECT_NE(rank.err().find(c.said), std::string::npos) << rank.err();
+        // The look-ups themselves were answered and printed.
+        EXPECT_NE(rank.out().find("第7个"), std::string::npos) << rank.out();
+    }
+}
+
+// The damaged file goes aside whole, and this run's checks go into a fresh one.
+TEST_F(VarnelRankTest, ADamagedHistoryIsMovedAsideAndTheRunRecordedAfresh)
+{
+    fs::create_directories(config_dir());
+    damaged_history(history::history_file(config_dir().string()));
+    const std::string damaged = read_file(history::history_file(config_dir().string()));
+    RankProcess rank(args({"--keyword", "园林绿化"}), work.path());
+    EXPECT_EQ(rank.wait(), 1) << rank.err();
+    EXPECT_EQ(recorded("园林绿化").size(), 3u);
+    std::vector<fs::path> moved;
+    for (const auto& entry : fs::directory_iterator(config_dir())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".broken-") != std::string::npos && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            moved.push_back(entry.path());
+    }
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(read_file(moved[0]) == damaged);
+    EXPECT_NE(rank.err().find(moved[0].string()), std::string::npos) << rank.err();
+}
+
+// Another writer holding the history longer than the busy wait: the
+// keyword's checks are written once more at the end, not lost.
+TEST_F(VarnelRankTest, AWriterHoldingTheHistoryIsOutwaitedAndNothingLost)
+{
+    const std::string path = history::history_file(config_dir().string());
+    ASSERT_TRUE(history::HistoryStore::open(path).store);
+    std::atomic<bool> holding{false};
+    std::thread writer([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        holding = true;
+        std::this_thread::sleep_for(8s);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    while (!holding)
+        std::this_thread::sleep_for(10ms);
+    RankProcess rank(args({"--keyword", "园林绿化", "--keyword", "绿化工程"}), work.path());
+    const int code = rank.wait();
+    writer.join();
+    EXPECT_EQ(code, 0) << rank.err();
+    EXPECT_EQ(recorded("园林绿化").size(), 3u) << rank.err();
+    EXPECT_EQ(recorded("绿化工程").size(), 3u) << rank.err();
+}
+
+// A stop while the service keeps the program waiting at the sign-in ends
+// it at once, and no request goes out after it.
+TEST_F(VarnelRankTest, ASignalDuringTheSignInStopsItAtOnceAndNothingMoreIsSent)
+{
+    struct Case {
+        const char* stalled;  // the role that holds its answer back
+        int sig;
+        const char* never_asked;  // the role the next step would have asked
+    } const cases[] = {
+        {"service_site", SIGINT, "account_server"},
+        {"account_server", SIGTERM, "customer_site"},
+        {"account_server", SIGHUP, "customer_site"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stalled) + " " + std::to_string(c.sig));
+        sim->reset_scenarios();
+        sim->clear_log();
+        ASSERT_TRUE(
+            sim->set_scenario("stall", c.stalled, {{"phase", "headers"}, {"max_ms", "20000"}}));
+        testsupport::TempDir out;
+        RankProcess rank(args({"--keyword", "园林绿化"}), out.path());
+        ASSERT_EQ(sim->wait_for_log(c.stalled, 1, 20s).size(), 1u);
+        rank.signal(c.sig);
+        // The service would keep it for the whole request time-out (15 s).
+        EXPECT_EQ(rank.wait(5s), 3) << rank.err();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(sim->log(c.never_asked).empty());
+        EXPECT_TRUE(sim->log("baidu").empty());
+    }
+}
+
+// A service that cannot be reached is worth another try later (status 4);
+// a refused sign-in is not (status 2).
+TEST_F(VarnelRankTest, AServiceThatCannotBeReachedGivesStatusFour)
+{
+    struct Case {
+        const char* name;
+        bool closed_port;
+        const char* scenario;
+        int code;
+    } const cases[] = {
+        {"nothing listens", true, nullptr, 4},
+        {"the service answers 503", false, "fail_times", 4},
+        {"the sign-in is refused", false, "login_refused", 2},
+    };
+    const std::string endpoints = read_file(run_dir() / "endpoints.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->reset_scenarios();
+        std::string changed = endpoints;
+        if (c.closed_port) {
+            const std::size_t key = changed.find("account_server=");
+            ASSERT_NE(key, std::string::npos) << changed;
+            changed.replace(key, changed.find('\n', key) - key,
+                            "account_server=" + testsupport::closed_loopback_host());
+        }
+        ASSERT_TRUE(testsupport::write_file(run_dir() / "endpoints.ini", changed));
+        if (c.scenario) {
+            ASSERT_TRUE(sim->set_scenario(c.scenario, "account_server", {{"count", "9"}}));
+        }
+        RankProcess rank(args({"--keyword", "园林绿化"}), work.path());
+        EXPECT_EQ(rank.wait(), c.code) << rank.err();
+        EXPECT_NE(rank.err().find("登录失败"), std::string::npos) << rank.err();
+    }
+    ASSERT_TRUE(testsupport::write_file(run_dir() / "endpoints.ini", endpoints));
+}
+
+// A keyword typed on a GBK terminal is sent and recorded as the UTF-8 text
+// it is; bytes that are not text of the locale's charset are refused.
+TEST_F(VarnelRankTest, KeywordsComeInTheLocalesCharsetAndAreKeptAsUtf8)
+{
+    testsupport::TempDir locales;
+    const std::string make = "localedef -i zh_CN -f GBK '" +
+                             (locales.path() / "zh_CN.GBK").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "localedef (package locales) makes zh_CN.GBK";
+    const std::string gbk = "\xD4\xB0\xC1\xD6\xC2\xCC\xBB\xAF";  // 园林绿化 in GBK
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        int code;
+    } const cases[] = {
+        {"GBK terminal", {"LOCPATH=" + locales.str(), "LC_ALL=zh_CN.GBK"}, 0},
+        {"UTF-8 terminal", {"LC_ALL=C.UTF-8"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->clear_log();
+        testsupport::TempDir out;
+        RankProcess rank(args({"--keyword", gbk, "--engines", "sogou", "--json"}), out.path(),
+                         RankProcess::Launch{false, {}, c.env, -1});
+        EXPECT_EQ(rank.wait(), c.code) << rank.err();
+        if (c.code != 0) {
+            EXPECT_NE(rank.err().find("--keyword"), std::string::npos) << rank.err();
+            EXPECT_TRUE(sim->log("account_server").empty());
+            continue;
+        }
+        const auto asked = sim->log("sogou");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].target.find("query=%E5%9B%AD%E6%9E%97%E7%BB%BF%E5%8C%96&"),
+                  std::string::npos)
+            << asked[0].target;
+        EXPECT_NE(rank.out().find("\"keyword\":\"园林绿化\""), std::string::npos) << rank.out();
+        EXPECT_EQ(recorded("园林绿化").size(), 1u);
+    }
+}
+
+TEST_F(VarnelRankTest, OutputThatCannotBeWrittenGivesStatusOne)
+{
+    for (const bool json : {true, false}) {
+        SCOPED_TRACE(json ? "json" : "table");
+        std::vector<std::string> extra = {"--keyword", "园林绿化", "--engines", "baidu"};
+        if (json)
+            extra.push_back("--json");
+        RankProcess rank(args(extra), work.path(), RankProcess::Launch{false, "/dev/full", {}, -1});
+        EXPECT_EQ(rank.wait(), 1) << rank.err();
+        EXPECT_NE(rank.err().find("standard output"), std::string::npos) << rank.err();
+    }
+}
+
+// A note written while the progress line stands starts on a line of its
+// own: the progress line is cleared first.
+TEST_F(VarnelRankTest, NotesOnATerminalClearTheProgressLineFirst)
+{
+    std::ofstream(work.path() / "plain-file") << "x";
+    ASSERT_TRUE(sim->set_scenario("slow", "baidu", {{"ms", "1300"}}));
+    RankProcess rank({"--run-dir", run_dir().string(), "--config-dir",
+                      (work.path() / "plain-file" / "varnel").string(), "--user", "qinghe",
+                      "--password-file", (work.path() / "pw").string(), "--keyword", "园林绿化",
+                      "--keyword", "绿化工程", "--engines", "baidu"},
+                     work.path(), true);
+    EXPECT_EQ(rank.wait(), 1) << rank.err();
+    const std::string terminal = rank.err();
+    EXPECT_NE(terminal.find("[2/2]"), std::string::npos) << terminal;
+    std::size_t notes = 0;
+    for (std::size_t at = terminal.find("varnel-rank: "); at != std::string::npos;
+         at = terminal.find("varnel-rank: ", at + 1)) {
+        ++notes;
+        const bool line_start = at == 0 || terminal[at - 1] == '\n';
+        const bool cleared = at >= 4 && terminal.compare(at - 4, 4, "\r\x1b[K") == 0;
+        EXPECT_TRUE(line_start || cleared) << terminal.substr(at >= 40 ? at - 40 : 0, 80);
+    }
+    EXPECT_GE(notes, 1u) << terminal;
+}
+
+// A keyword longer than a workbook cell holds: the workbook is still
+// written, the cell cut with "…", and stderr says how many cells were cut.
+TEST_F(VarnelRankTest, TheWorkbookCutsCellsLongerThanExcelHoldsAndSaysSo)
+{
+    const fs::path workbook = work.path() / "long.xlsx";
+    const std::string keyword(33000, 'k');
+    RankProcess rank(
+        args({"--keyword", keyword, "--engines", "sogou", "--xlsx", workbook.string()}),
+        work.path());
+    rank.wait();
+    EXPECT_NE(rank.err().find("1 cell(s) longer than Excel's 32767 characters were cut short"),
+              std::string::npos)
+        << rank.err();
+    const testsupport::Sheet sheet = testsupport::Sheet::read(workbook.string());
+    EXPECT_TRUE(sheet.cells.at("A3").text == std::string(32766, 'k') + "…");
 }
 
 }  // namespace

@@ -216,6 +216,49 @@ TEST_F(PerUserInstallTest, InstallsValidDesktopFilesUpgradesInPlaceAndUninstallK
     EXPECT_EQ(files_under(home()), std::set<std::string>{});
 }
 
+// The README has the user copy the varnel-rank units into the systemd user
+// folder and enable the timer; uninstalling the client takes them away, or
+// the timer would go on starting a program that is gone. Units that start
+// another install's varnel-rank stay.
+TEST_F(PerUserInstallTest, UninstallDisablesAndRemovesTheRankCheckUnits)
+{
+    struct Case {
+        const char* name;
+        const char* exec_start;  // nullptr: as packaged
+        bool removed;
+    } const cases[] = {
+        {"as the README puts them", nullptr, true},
+        {"another install's", "/opt/other/varnel-rank", false},
+    };
+    ASSERT_EQ(install(), 0) << m_output;
+    const fs::path units = home() / ".config/systemd/user";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string service =
+            testsupport::read_file(kSource / "packaging/systemd/varnel-rank.service");
+        if (c.exec_start) {
+            const std::string packaged = "%h/.local/share/varnel/varnel-rank";
+            service.replace(service.find(packaged), packaged.size(), c.exec_start);
+        }
+        ASSERT_TRUE(write(units / "varnel-rank.service", service));
+        fs::copy_file(kSource / "packaging/systemd/varnel-rank.timer", units / "varnel-rank.timer",
+                      fs::copy_options::overwrite_existing);
+        // What `systemctl --user enable varnel-rank.timer` leaves.
+        fs::create_directories(units / "timers.target.wants");
+        fs::remove(units / "timers.target.wants/varnel-rank.timer");
+        fs::create_symlink(units / "varnel-rank.timer",
+                           units / "timers.target.wants/varnel-rank.timer");
+
+        ASSERT_EQ(uninstall(), 0) << m_output;
+        for (const char* unit :
+             {"varnel-rank.service", "varnel-rank.timer", "timers.target.wants/varnel-rank.timer"})
+            EXPECT_EQ(fs::symlink_status(units / unit).type() != fs::file_type::not_found,
+                      !c.removed)
+                << unit;
+        ASSERT_EQ(install(), 0) << m_output;
+    }
+}
+
 TEST_F(PerUserInstallTest, LeavesAFolderHoldingSomethingElseAlone)
 {
     const fs::path elsewhere = home() / "Documents";

@@ -195,6 +195,51 @@ TEST_F(RankEngineTest, UnreadablePagesAreQueryFailures)
     EXPECT_EQ(psid.get(), "");
 }
 
+// Every page a look-up reads must be one of the engine's result pages: an
+// error (by its status, even one laid out like results) or a page without
+// the engine's own markers ends the look-up as a failure, on any page of
+// the 360 walk, never as "not in the top 100".
+TEST_F(RankEngineTest, AnyPageThatIsNoResultPageFailsTheLookup)
+{
+    struct Case {
+        const char* role;
+        const char* kind;
+        int page;              // of the 360 walk
+        std::size_t requests;  // 360 pages asked for
+    } const cases[] = {
+        {"baidu", "error", 1, 0},   {"baidu", "captcha", 1, 0},   {"baidu", "stale", 1, 0},
+        {"sogou", "error", 1, 0},   {"sogou", "captcha", 1, 0},   {"sogou", "stale", 1, 0},
+        {"so360", "error", 1, 1},   {"so360", "captcha", 1, 1},   {"so360", "stale", 1, 1},
+        {"so360", "error", 2, 2},   {"so360", "captcha", 2, 2},   {"so360", "stale", 2, 2},
+        {"so360", "error", 10, 10}, {"so360", "captcha", 10, 10}, {"so360", "stale", 10, 10},
+    };
+    const ranking::RankEngine e = engine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.kind + " on page " + std::to_string(c.page));
+        ASSERT_TRUE(sim->reset_scenarios());
+        sim->clear_log();
+        ASSERT_TRUE(sim->set_scenario("bad_page", c.role,
+                                      {{"kind", c.kind}, {"page", std::to_string(c.page)}}));
+        // 园林绿化 ranks on Baidu and Sogou; 苗木基地 is on no 360 page,
+        // so the walk reaches page 10.
+        const std::string role = c.role;
+        if (role == "baidu")
+            EXPECT_EQ(e.look_up_baidu("园林绿化", site_url).rank, "查询失败");
+        if (role == "sogou")
+            EXPECT_EQ(e.look_up_sogou("园林绿化", site_url).rank, "查询失败");
+        if (role == "so360") {
+            EXPECT_EQ(e.look_up_360("苗木基地", site_url, ranking::kLast360Page).rank, "查询失败");
+            // The walk ends at the page that failed.
+            EXPECT_EQ(searches("so360").size(), c.requests);
+        }
+    }
+    // The same look-ups with good pages.
+    ASSERT_TRUE(sim->reset_scenarios());
+    EXPECT_EQ(e.look_up_baidu("园林绿化", site_url).rank, "第7个");
+    EXPECT_EQ(e.look_up_sogou("园林绿化", site_url).rank, "第5个");
+    EXPECT_EQ(e.look_up_360("苗木基地", site_url, ranking::kLast360Page).rank, "100名以外");
+}
+
 // With "drift" the simulated engines move the site at every look-up, so a
 // rank history has shape; a 360 look-up counts once however many pages it
 // reads, and a site that is not listed stays so.

@@ -110,6 +110,67 @@ TEST(ResultsExport, ReplacesAnExistingFileWhole)
     EXPECT_EQ(Sheet::read(path).cells.at("A3").text, "k");
 }
 
+// UTF-16 units of a UTF-8 text, as Excel counts a cell's characters.
+std::size_t utf16_units(const std::string& text)
+{
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A cell longer than Excel holds (32 767 UTF-16 units) no longer sinks the
+// whole export: it is cut after its last whole character, "…" at its end,
+// and the result says how many were cut.
+TEST(ResultsExport, CellsLongerThanExcelHoldsAreCutAndCounted)
+{
+    const std::string ellipsis = "…";
+    struct Case {
+        const char* name;
+        std::string keyword;
+        std::string kept;  // the cell read back
+        int cut;
+    } const cases[] = {
+        {"exactly the limit", std::string(32767, 'a'), std::string(32767, 'a'), 0},
+        {"one more", std::string(32768, 'a'), std::string(32766, 'a') + ellipsis, 1},
+        {"Chinese, one unit each", repeated("园", 32768), repeated("园", 32766) + ellipsis, 1},
+        // Two units each: 16 384 of them are 32 768 units.
+        {"beyond the first plane", repeated("\xF0\x9F\x8C\xB3", 16384),
+         repeated("\xF0\x9F\x8C\xB3", 16383) + ellipsis, 1},
+        {"a pair never split", "a" + repeated("\xF0\x9F\x8C\xB3", 16384),
+         "a" + repeated("\xF0\x9F\x8C\xB3", 16382) + ellipsis, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string path = (dir.path() / "r.xlsx").string();
+        const std::vector<ranking::ExportRow> rows = {
+            {c.keyword, "第7个", "-", "-", c.keyword, "-"},
+            {"水泵", "第1个", "-", "-", "-", "-"},
+        };
+        const ranking::ExportResult result = ranking::export_results(path, rows);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.cut_cells, 2 * c.cut);
+        const Sheet sheet = Sheet::read(path);
+        EXPECT_TRUE(sheet.cells.at("A3").text == c.kept);
+        EXPECT_TRUE(sheet.cells.at("E3").text == c.kept);
+        EXPECT_LE(utf16_units(sheet.cells.at("A3").text), 32767u);
+        EXPECT_EQ(sheet.cells.at("B3").text, "第7个");
+        EXPECT_EQ(sheet.cells.at("A4").text, "水泵");
+    }
+}
+
 TEST(ResultsExport, WorkbookNameGetsTheDefaultExtension)
 {
     EXPECT_EQ(ranking::workbook_file_name("/tmp/排名"), "/tmp/排名.xlsx");

@@ -36,6 +36,31 @@ std::vector<std::string> all_matches(const std::string& text, const std::string&
     return out;
 }
 
+namespace {
+
+// The texts of <si><t ...>text</t></si>, in order. Scanned rather than
+// matched with std::regex, whose recursion overflows the stack on a cell of
+// Excel's full 32 767 characters.
+std::vector<std::string> shared_strings(const std::string& xml)
+{
+    std::vector<std::string> out;
+    for (std::size_t at = xml.find("<si><t"); at != std::string::npos;
+         at = xml.find("<si><t", at + 1)) {
+        const std::size_t open_end = xml.find('>', at + 6);  // the end of <t ...>
+        if (open_end == std::string::npos)
+            break;
+        const std::size_t close = xml.find("</t></si>", open_end);
+        if (close == std::string::npos)
+            break;
+        const std::string text = xml.substr(open_end + 1, close - open_end - 1);
+        if (text.find('<') == std::string::npos)
+            out.push_back(text);
+    }
+    return out;
+}
+
+}  // namespace
+
 Sheet Sheet::read(const std::string& path)
 {
     Sheet sheet;
@@ -47,8 +72,7 @@ Sheet Sheet::read(const std::string& path)
         return sheet;
     }
     sheet.sheet_xml = *xml;
-    const std::vector<std::string> strings =
-        all_matches(strings_xml, "<si><t[^>]*>([^<]*)</t></si>");
+    const std::vector<std::string> strings = shared_strings(strings_xml);
     const std::regex cell_re(
         R"re(<c r="([A-Z]+[0-9]+)"( s="([0-9]+)")?( t="s")?(/>|><v>([0-9]+)</v></c>))re");
     for (auto it = std::sregex_iterator(xml->begin(), xml->end(), cell_re);

@@ -8,7 +8,8 @@ namespace {
 
 constexpr double kWidths[] = {20, 20, 10, 16, 60};
 
-lxw_error write_sheet(lxw_workbook* book, const std::vector<Check>& checks)
+lxw_error write_sheet(lxw_workbook* book, ranking::TextCells& cells,
+                      const std::vector<Check>& checks)
 {
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* bold = workbook_add_format(book);
@@ -23,12 +24,12 @@ lxw_error write_sheet(lxw_workbook* book, const std::vector<Check>& checks)
     }
     lxw_row_t row = 1;
     for (const Check& check : checks) {
-        const std::string cells[] = {check.keyword, local_time_text(check.time_ms),
+        const std::string texts[] = {check.keyword, local_time_text(check.time_ms),
                                      std::string(ranking::engine_caption(check.engine)),
                                      check.rank_text, check.address};
-        for (lxw_col_t col = 0; col < std::size(cells); ++col) {
+        for (lxw_col_t col = 0; col < std::size(texts); ++col) {
             // Text throughout: a keyword such as "0571" stays what it is.
-            if (lxw_error e = worksheet_write_string(sheet, row, col, cells[col].c_str(), nullptr))
+            if (lxw_error e = cells.write(sheet, row, col, texts[col]))
                 return e;
         }
         ++row;
@@ -40,8 +41,9 @@ lxw_error write_sheet(lxw_workbook* book, const std::vector<Check>& checks)
 
 ranking::ExportResult export_history(const std::string& path, const std::vector<Check>& checks)
 {
-    return ranking::write_workbook(
-        path, [&checks](lxw_workbook* book) { return write_sheet(book, checks); });
+    return ranking::write_workbook(path, [&checks](lxw_workbook* book, ranking::TextCells& cells) {
+        return write_sheet(book, cells, checks);
+    });
 }
 
 }  // namespace history

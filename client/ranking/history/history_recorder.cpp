@@ -50,6 +50,29 @@ void HistoryRecorder::flush()
         write(std::move(checks));
 }
 
+void HistoryRecorder::finish()
+{
+    flush();
+    std::lock_guard lock(m_write_mutex);
+    if (m_unsaved.empty())
+        return;
+    std::vector<std::vector<Check>> retry;
+    retry.swap(m_unsaved);
+    std::string error;
+    for (std::vector<Check>& checks : retry) {
+        std::string why;
+        if (store(checks, &why))
+            continue;
+        error = why;
+        m_unsaved.push_back(std::move(checks));
+    }
+    if (m_unsaved.empty())
+        report("排名历史已在重试后保存。");
+    else
+        report("排名历史仍有" + std::to_string(m_unsaved.size()) + "个关键词的结果未能保存：" +
+               error);
+}
+
 int HistoryRecorder::written() const
 {
     std::lock_guard lock(m_write_mutex);
@@ -62,30 +85,63 @@ int HistoryRecorder::failures() const
     return m_failures;
 }
 
+int HistoryRecorder::unsaved() const
+{
+    std::lock_guard lock(m_write_mutex);
+    return static_cast<int>(m_unsaved.size());
+}
+
+bool HistoryRecorder::moved_aside() const
+{
+    std::lock_guard lock(m_write_mutex);
+    return m_moved_aside;
+}
+
+bool HistoryRecorder::store(const std::vector<Check>& checks, std::string* error)
+{
+    if (!m_store) {
+        // Opened again at each keyword while it fails: a folder made
+        // writable meanwhile takes the rest of the job.
+        OpenedStore opened = HistoryStore::open(m_path, m_clock);
+        if (!opened.notice.empty())
+            moved(opened.notice, opened.moved_to);
+        m_store = std::move(opened.store);
+        *error = opened.error;
+    }
+    if (!m_store)
+        return false;
+    const bool added = m_store->add(checks, error);
+    if (const std::string notice = m_store->take_notice(); !notice.empty())
+        moved(notice, m_store->moved_to());
+    if (!added)
+        return false;
+    m_written += static_cast<int>(checks.size());
+    return true;
+}
+
 void HistoryRecorder::write(std::vector<Check> checks)
 {
     if (checks.empty())
         return;
     std::lock_guard lock(m_write_mutex);
     std::string error;
-    if (!m_store) {
-        // Opened again at each keyword while it fails: a folder made
-        // writable meanwhile takes the rest of the job.
-        OpenedStore opened = HistoryStore::open(m_path, m_clock);
-        if (!opened.notice.empty())
-            report(opened.notice);
-        m_store = std::move(opened.store);
-        error = opened.error;
-    }
-    if (m_store && m_store->add(checks, &error)) {
-        m_written += static_cast<int>(checks.size());
+    if (store(checks, &error))
         return;
-    }
     ++m_failures;
+    m_unsaved.push_back(std::move(checks));
     if (!m_reported_failure) {
         m_reported_failure = true;
         report("排名历史未能保存：" + error);
     }
+}
+
+void HistoryRecorder::moved(const std::string& notice, const std::string& moved_to)
+{
+    m_moved_aside = true;
+    if (m_tell_moved)
+        m_tell_moved(notice, moved_to);
+    else
+        report(notice);
 }
 
 void HistoryRecorder::report(const std::string& text)

@@ -1,12 +1,15 @@
 #include "client/ranking/history/history_store.h"
 
-#include "client/ranking/history/schema.h"
+#include "client/ranking/history/history_lock.h"
+#include "client/ranking/history/history_open.h"
+#include "client/ranking/history/move_aside.h"
 #include "client/ranking/history/sqlite_db.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace history {
 
@@ -14,167 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Verdict { Usable, Broken, Unusable };
-
-struct Attempt {
-    Verdict verdict = Verdict::Unusable;
-    std::string why;
-};
-
-bool damaged(int code)
+std::string moved_notice(const std::string& why, const std::string& moved)
 {
-    const int primary = code & 0xFF;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-Attempt failed_with(int code, const SqliteDb& db)
-{
-    const std::string why = db.is_open() ? db.message() : std::string(sqlite3_errstr(code));
-    return {damaged(code) ? Verdict::Broken : Verdict::Unusable, why};
-}
-
-// Brings the file to the latest layout. Another process may be doing the
-// same: the immediate transaction lets one of them in at a time, and each
-// reads the version again once inside.
-Attempt migrate(SqliteDb& db)
-{
-    int code = db.exec("BEGIN IMMEDIATE");
-    if (code != SQLITE_OK)
-        return failed_with(code, db);
-    auto rollback = [&db](int failed) {
-        const Attempt attempt = failed_with(failed, db);
-        db.exec("ROLLBACK");
-        return attempt;
-    };
-    const std::optional<std::int64_t> id = db.integer("PRAGMA application_id", &code);
-    if (!id)
-        return rollback(code);
-    const std::optional<std::int64_t> version = db.integer("PRAGMA user_version", &code);
-    if (!version)
-        return rollback(code);
-    if (*id == 0) {
-        code = db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-        if (code != SQLITE_OK)
-            return rollback(code);
-    }
-    for (const SchemaStep& step : schema_steps()) {
-        if (step.version <= *version)
-            continue;
-        code = db.exec(step.sql);
-        if (code != SQLITE_OK)
-            return rollback(code);
-    }
-    code = db.exec(("PRAGMA user_version = " + std::to_string(latest_schema_version())).c_str());
-    if (code != SQLITE_OK)
-        return rollback(code);
-    code = db.exec("COMMIT");
-    if (code != SQLITE_OK)
-        return rollback(code);
-    return {Verdict::Usable, {}};
-}
-
-bool has_checks_table(SqliteDb& db, int* code)
-{
-    const std::optional<std::int64_t> tables = db.integer(
-        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'checks'", code);
-    return tables && *tables > 0;
-}
-
-// What the header says, read in one snapshot: another program creating the
-// history at this moment must not make it look half made (and so foreign).
-struct Header {
-    std::optional<Attempt> refused;  // why the file cannot be used as it is
-    bool needs_migration = false;
-};
-
-Header read_header(SqliteDb& db)
-{
-    int code = db.exec("BEGIN");
-    if (code != SQLITE_OK)
-        return {failed_with(code, db)};
-    auto refuse = [&db](Attempt attempt) {
-        db.exec("COMMIT");
-        return Header{std::move(attempt)};
-    };
-    // Reading the header is where a file that is not a database shows it.
-    const std::optional<std::int64_t> id = db.integer("PRAGMA application_id", &code);
-    if (!id)
-        return refuse(failed_with(code, db));
-    const std::optional<std::int64_t> version = db.integer("PRAGMA user_version", &code);
-    if (!version)
-        return refuse(failed_with(code, db));
-    const std::optional<std::int64_t> objects =
-        db.integer("SELECT count(*) FROM sqlite_schema", &code);
-    if (!objects)
-        return refuse(failed_with(code, db));
-
-    if (*id != kApplicationId && !(*id == 0 && *objects == 0))
-        return refuse({Verdict::Broken, "not a rank history"});
-    if (*version > latest_schema_version())
-        return refuse({Verdict::Unusable, "written by a later version of Varnel"});
-    if (*version >= 1 && !has_checks_table(db, &code))
-        return refuse(code == SQLITE_OK ? Attempt{Verdict::Broken, "the table of checks is missing"}
-                                        : failed_with(code, db));
-    db.exec("COMMIT");
-    return {std::nullopt, *version < latest_schema_version() || *id == 0};
-}
-
-// Looks at the file before changing anything in it: a file that is not a
-// history of ours is moved aside exactly as it was found.
-Attempt try_open(SqliteDb& db, const std::string& path)
-{
-    int code = db.open(path, true, kBusyTimeoutMs);
-    if (code != SQLITE_OK)
-        return failed_with(code, db);
-
-    const Header header = read_header(db);
-    if (header.refused)
-        return *header.refused;
-
-    // Both may fail in a folder we may not write; reading still works then,
-    // and a write reports its own failure.
-    db.exec("PRAGMA journal_mode = WAL");
-    db.exec("PRAGMA synchronous = NORMAL");
-
-    if (header.needs_migration) {
-        const Attempt migrated = migrate(db);
-        if (migrated.verdict != Verdict::Usable)
-            return migrated;
-    }
-    return {Verdict::Usable, {}};
-}
-
-std::string compact_utc(std::int64_t time_ms)
-{
-    std::string text = utc_time_text(time_ms);  // 2024-05-12T02:15:00Z
-    std::string out;
-    for (char c : text) {
-        if (c == 'T')
-            out += '-';
-        else if (c >= '0' && c <= '9')
-            out += c;
-    }
-    return out;  // 20240512-021500
-}
-
-// Renames the file and its write-ahead log out of the way; the shared-memory
-// index belongs to no one once the file is gone. Returns the new name.
-std::string move_aside(const std::string& path, std::int64_t time_ms, std::string* error)
-{
-    const std::string base = path + ".broken-" + compact_utc(time_ms);
-    std::string target = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
-        target = base + "-" + std::to_string(n);
-    fs::rename(path, target, ec);
-    if (ec) {
-        *error = "cannot move " + path + " aside: " + ec.message();
-        return {};
-    }
-    if (fs::exists(path + "-wal", ec))
-        fs::rename(path + "-wal", target + "-wal", ec);
-    fs::remove(path + "-shm", ec);
-    return target;
+    std::string text = "排名历史文件无法读取";
+    if (!why.empty())
+        text += "（" + why + "）";
+    return text + "，已改名为 " + moved + "，并重新开始记录。";
 }
 
 const char* state_key(ranking::RankState state)
@@ -240,12 +88,13 @@ bool read_check(const Statement& row, Check* check)
     return true;
 }
 
-bool insert_checks(SqliteDb& db, const std::vector<Check>& checks)
+// SQLITE_DONE when every check went in.
+int insert_checks(SqliteDb& db, const std::vector<Check>& checks)
 {
     Statement insert(db, std::string("INSERT INTO checks (") + kColumns +
                              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insert.ok())
-        return false;
+        return insert.prepared();
     for (const Check& check : checks) {
         // Two checks of a keyword on an engine in the same millisecond (two
         // programs at once) are both kept, the second a millisecond later.
@@ -264,9 +113,9 @@ bool insert_checks(SqliteDb& db, const std::vector<Check>& checks)
             code = insert.step();
         }
         if (code != SQLITE_DONE)
-            return false;
+            return code;
     }
-    return true;
+    return SQLITE_DONE;
 }
 
 }  // namespace
@@ -276,16 +125,47 @@ std::string history_file(const std::string& config_dir)
     return config_dir + "/history.sqlite";
 }
 
-HistoryStore::HistoryStore(std::string path, std::unique_ptr<SqliteDb> db)
-    : m_path(std::move(path)), m_db(std::move(db))
+struct HistoryStore::Opening {
+    Attempt attempt;
+    std::string notice;
+    std::string moved;
+};
+
+HistoryStore::HistoryStore(std::string path, std::unique_ptr<SqliteDb> db, Clock clock,
+                           FileIdentity identity)
+    : m_path(std::move(path)), m_db(std::move(db)), m_clock(std::move(clock)), m_identity(identity)
 {
 }
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore()
+{
+    close();
+}
+
+HistoryStore::Opening HistoryStore::open_locked(SqliteDb& db, const std::string& path,
+                                                const Clock& clock)
+{
+    Opening opening;
+    opening.attempt = try_open(db, path, kBusyTimeoutMs);
+    if (opening.attempt.verdict != Verdict::Broken)
+        return opening;
+    // Under the lock nobody else can have moved it since it was judged.
+    db.close();
+    std::string error;
+    opening.moved = move_aside(path, clock(), &error);
+    if (opening.moved.empty()) {
+        opening.attempt = {Verdict::Unusable, error};
+        return opening;
+    }
+    opening.notice = moved_notice(opening.attempt.why, opening.moved);
+    opening.attempt = try_open(db, path, kBusyTimeoutMs);
+    return opening;
+}
 
 OpenedStore HistoryStore::open(const std::string& path, const Clock& clock)
 {
     OpenedStore opened;
+    const Clock now = clock ? clock : Clock(utc_now_ms);
     std::error_code ec;
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty() && !fs::exists(folder, ec)) {
@@ -294,43 +174,135 @@ OpenedStore HistoryStore::open(const std::string& path, const Clock& clock)
         fs::permissions(folder, fs::perms::owner_all, ec);
     }
 
-    auto db = std::make_unique<SqliteDb>();
-    Attempt attempt = try_open(*db, path);
-    if (attempt.verdict == Verdict::Broken) {
-        db->close();
-        std::string error;
-        const std::string moved = move_aside(path, clock ? clock() : utc_now_ms(), &error);
-        if (moved.empty()) {
-            opened.error = error;
-            return opened;
-        }
-        opened.notice =
-            "排名历史文件无法读取（" + attempt.why + "），已改名为 " + moved + "，并重新开始记录。";
-        attempt = try_open(*db, path);
-    }
-    if (attempt.verdict != Verdict::Usable) {
-        opened.error = "rank history " + path + ": " + attempt.why;
+    const HistoryLock lock(path);
+    if (lock.busy()) {
+        opened.error = "rank history " + path + ": another program holds " + lock_file_of(path);
         return opened;
     }
-    opened.store.reset(new HistoryStore(path, std::move(db)));
+    auto db = std::make_unique<SqliteDb>();
+    const Opening opening = open_locked(*db, path, now);
+    opened.notice = opening.notice;
+    opened.moved_to = opening.moved;
+    const std::optional<FileIdentity> identity = identity_of(path);
+    if (opening.attempt.verdict != Verdict::Usable || !identity) {
+        opened.error = "rank history " + path + ": " +
+                       (opening.attempt.why.empty() ? "cannot be read" : opening.attempt.why);
+        return opened;
+    }
+    opened.store.reset(new HistoryStore(path, std::move(db), now, *identity));
     return opened;
+}
+
+void HistoryStore::close()
+{
+    if (!m_db || !m_db->is_open())
+        return;
+    // Closing need not wait long: without the lock the files are left as
+    // they are, which is always safe.
+    const HistoryLock lock(m_path, kCloseWaitMs);
+    if (!lock.busy() && identity_of(m_path) == m_identity)
+        m_db->close();
+    else
+        m_db->close_leaving_files();
+}
+
+bool HistoryStore::current(std::string* error)
+{
+    if (m_db->is_open() && identity_of(m_path) == m_identity)
+        return true;
+    return reopen(false, {}, error);
+}
+
+bool HistoryStore::reopen(bool found_damaged, const std::string& why, std::string* error)
+{
+    auto fail = [error](std::string text) {
+        if (error)
+            *error = std::move(text);
+        return false;
+    };
+    const HistoryLock lock(m_path);
+    if (lock.busy())
+        return fail("another program holds " + lock_file_of(m_path));
+    const bool still_ours = identity_of(m_path) == m_identity;
+    if (still_ours && found_damaged) {
+        m_db->close();
+        std::string move_error;
+        const std::string moved = move_aside(m_path, m_clock(), &move_error);
+        if (moved.empty())
+            return fail(move_error);
+        m_notice = moved_notice(why, moved);
+        m_moved_to = moved;
+    } else if (still_ours) {
+        m_db->close();
+    } else {
+        // Another program moved the file aside (or it was removed): the
+        // names are no longer this connection's to touch.
+        m_db->close_leaving_files();
+        const std::string moved = moved_name_of(m_path, m_identity);
+        if (!moved.empty()) {
+            m_notice = moved_notice({}, moved);
+            m_moved_to = moved;
+        }
+    }
+    const Opening opening = open_locked(*m_db, m_path, m_clock);
+    if (!opening.notice.empty()) {
+        m_notice = opening.notice;
+        m_moved_to = opening.moved;
+    }
+    const std::optional<FileIdentity> identity = identity_of(m_path);
+    if (opening.attempt.verdict != Verdict::Usable || !identity) {
+        m_db->close();
+        return fail("rank history " + m_path + ": " + opening.attempt.why);
+    }
+    m_identity = *identity;
+    return true;
+}
+
+std::string HistoryStore::take_notice()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_notice, {});
+}
+
+std::string HistoryStore::moved_to() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_moved_to;
+}
+
+int HistoryStore::insert(const std::vector<Check>& checks)
+{
+    int code = m_db->exec("BEGIN IMMEDIATE");
+    if (code != SQLITE_OK)
+        return code;
+    code = insert_checks(*m_db, checks);
+    if (code == SQLITE_DONE)
+        code = m_db->exec("COMMIT");
+    if (code != SQLITE_OK) {
+        const int failed = code;
+        m_message = m_db->message();
+        m_db->exec("ROLLBACK");
+        return failed;
+    }
+    return SQLITE_OK;
 }
 
 bool HistoryStore::add(const std::vector<Check>& checks, std::string* error)
 {
     std::lock_guard lock(m_mutex);
-    if (m_db->exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    // A damaged file is moved aside and the checks go into the fresh one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!current(error))
+            return false;
+        const int code = insert(checks);
+        if (code == SQLITE_OK)
+            return true;
         if (error)
-            *error = m_db->message();
-        return false;
+            *error = m_message;
+        if (!damaged(code) || !reopen(true, m_message, error))
+            return false;
     }
-    bool ok = insert_checks(*m_db, checks) && m_db->exec("COMMIT") == SQLITE_OK;
-    if (!ok) {
-        if (error)
-            *error = m_db->message();
-        m_db->exec("ROLLBACK");
-    }
-    return ok;
+    return false;
 }
 
 std::vector<Check> HistoryStore::keyword_history(const std::string& user, const std::string& site,
@@ -338,25 +310,35 @@ std::vector<Check> HistoryStore::keyword_history(const std::string& user, const 
 {
     std::lock_guard lock(m_mutex);
     std::vector<Check> checks;
-    Statement query(*m_db, std::string("SELECT ") + kColumns +
-                               " FROM checks WHERE user_name = ? AND site = ? AND keyword = ?"
-                               " ORDER BY checked_at, engine");
-    if (!query.ok()) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        checks.clear();
+        if (!current(error))
+            return checks;
+        Statement query(*m_db, std::string("SELECT ") + kColumns +
+                                   " FROM checks WHERE user_name = ? AND site = ? AND keyword = ?"
+                                   " ORDER BY checked_at, engine");
+        int code = query.prepared();
+        if (query.ok()) {
+            query.bind(1, std::string_view(user));
+            query.bind(2, std::string_view(site));
+            query.bind(3, std::string_view(keyword));
+            while ((code = query.step()) == SQLITE_ROW) {
+                Check check;
+                if (read_check(query, &check))
+                    checks.push_back(std::move(check));
+            }
+        }
+        if (code == SQLITE_DONE)
+            return checks;
+        const std::string message = m_db->message();
         if (error)
-            *error = m_db->message();
-        return checks;
+            *error = message;
+        // Part of a damaged file is no history: it goes aside whole.
+        if (!damaged(code))
+            return checks;
+        if (!reopen(true, message, error))
+            return {};
     }
-    query.bind(1, std::string_view(user));
-    query.bind(2, std::string_view(site));
-    query.bind(3, std::string_view(keyword));
-    int code;
-    while ((code = query.step()) == SQLITE_ROW) {
-        Check check;
-        if (read_check(query, &check))
-            checks.push_back(std::move(check));
-    }
-    if (code != SQLITE_DONE && error)
-        *error = m_db->message();
     return checks;
 }
 
@@ -367,23 +349,32 @@ std::optional<Check> HistoryStore::last_result_before(const std::string& user,
                                                       std::int64_t before_ms)
 {
     std::lock_guard lock(m_mutex);
-    Statement query(*m_db, std::string("SELECT ") + kColumns +
-                               " FROM checks WHERE user_name = ? AND site = ? AND keyword = ?"
-                               " AND checked_at < ? AND engine = ? AND state <> 'failed'"
-                               " ORDER BY checked_at DESC LIMIT 1");
-    if (!query.ok())
-        return std::nullopt;
-    query.bind(1, std::string_view(user));
-    query.bind(2, std::string_view(site));
-    query.bind(3, std::string_view(keyword));
-    query.bind(4, before_ms);
-    query.bind(5, std::int64_t{engine_code(engine)});
-    if (query.step() != SQLITE_ROW)
-        return std::nullopt;
-    Check check;
-    if (!read_check(query, &check))
-        return std::nullopt;
-    return check;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!current(nullptr))
+            return std::nullopt;
+        Statement query(*m_db, std::string("SELECT ") + kColumns +
+                                   " FROM checks WHERE user_name = ? AND site = ? AND keyword = ?"
+                                   " AND checked_at < ? AND engine = ? AND state <> 'failed'"
+                                   " ORDER BY checked_at DESC LIMIT 1");
+        int code = query.prepared();
+        if (query.ok()) {
+            query.bind(1, std::string_view(user));
+            query.bind(2, std::string_view(site));
+            query.bind(3, std::string_view(keyword));
+            query.bind(4, before_ms);
+            query.bind(5, std::int64_t{engine_code(engine)});
+            code = query.step();
+        }
+        if (code == SQLITE_ROW) {
+            Check check;
+            if (!read_check(query, &check))
+                return std::nullopt;
+            return check;
+        }
+        if (!damaged(code) || !reopen(true, m_db->message(), nullptr))
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace history

@@ -5,6 +5,7 @@
 // writer. One HistoryStore is one connection: give each thread its own.
 
 #include "client/ranking/history/check.h"
+#include "client/ranking/history/file_identity.h"
 
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ struct OpenedStore {
     // Set when a file that was not a readable history of ours was moved
     // aside and a fresh one started: tell the user once.
     std::string notice;
+    std::string moved_to;  // where that file went
 };
 
 class HistoryStore {
@@ -58,12 +60,36 @@ public:
                                             const std::string& keyword, ranking::Engine engine,
                                             std::int64_t before_ms);
 
+    // Damage can show in any statement (a page of the file overwritten
+    // shows only when it is read): the file is then moved aside and a fresh
+    // one started, and the statement runs again on it. A file another
+    // program moved aside is followed the same way. The notice to give the
+    // user about it, once; empty when there is none.
+    std::string take_notice();
+    // Where the file went the last time it was moved aside; empty when not.
+    std::string moved_to() const;
+
 private:
-    HistoryStore(std::string path, std::unique_ptr<SqliteDb> db);
+    struct Opening;
+    HistoryStore(std::string path, std::unique_ptr<SqliteDb> db, Clock clock,
+                 FileIdentity identity);
+
+    static Opening open_locked(SqliteDb& db, const std::string& path, const Clock& clock);
+    // Whether the connection is open on the file the name stands for;
+    // reopens when not.
+    bool current(std::string* error);
+    bool reopen(bool found_damaged, const std::string& why, std::string* error);
+    int insert(const std::vector<Check>& checks);
+    void close();
 
     std::string m_path;
     std::unique_ptr<SqliteDb> m_db;
-    std::mutex m_mutex;
+    Clock m_clock;
+    FileIdentity m_identity;
+    std::string m_message;
+    std::string m_notice;
+    std::string m_moved_to;
+    mutable std::mutex m_mutex;
 };
 
 }  // namespace history

@@ -34,6 +34,15 @@ void SqliteDb::close()
     }
 }
 
+void SqliteDb::close_leaving_files()
+{
+    if (!m_db)
+        return;
+    int keep = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    close();
+}
+
 int SqliteDb::exec(const char* sql)
 {
     if (!m_db)

@@ -24,6 +24,11 @@ public:
     // waits up to `busy_ms` for another writer before it gives up.
     int open(const std::string& path, bool create, int busy_ms);
     void close();
+    // Closes without touching any file by name. SQLite removes the log and
+    // the shared-memory index by their names when the last connection
+    // closes; once the file has been moved aside and another made in its
+    // place, those names are the new file's.
+    void close_leaving_files();
     bool is_open() const { return m_db != nullptr; }
     sqlite3* handle() const { return m_db; }
 

@@ -50,13 +50,30 @@ history::HistoryStore* RankHistory::reader()
     m_tried = true;
     history::OpenedStore opened = history::HistoryStore::open(path());
     m_reader = std::move(opened.store);
-    if (!opened.notice.empty())
-        ui::message_box(QString::fromStdString(opened.notice), QStringLiteral("提示"),
-                        ui::Buttons::Ok, ui::Icon::Warning,
-                        m_results ? m_results->window() : nullptr);
-    if (!opened.error.empty())
-        report(QStringLiteral("排名历史无法打开：") + QString::fromStdString(opened.error));
+    tell_moved(opened.notice, opened.moved_to);
+    if (!opened.error.empty()) {
+        const QString error = QString::fromStdString(opened.error);
+        m_unreadable = QStringLiteral("排名历史无法读取：") + error;
+        report(QStringLiteral("排名历史无法打开：") + error);
+    }
     return m_reader.get();
+}
+
+void RankHistory::tell_moved(const std::string& notice, const std::string& moved_to)
+{
+    // The job's connection and the page's own both meet a move: one box.
+    if (notice.empty() || (!moved_to.empty() && moved_to == m_told_moved_to))
+        return;
+    m_told_moved_to = moved_to;
+    m_unreadable = QStringLiteral("排名历史无法读取，原来的记录在 %1 中；这里只有此后的检索。")
+                       .arg(QString::fromStdString(moved_to));
+    ui::message_box(QString::fromStdString(notice), QStringLiteral("提示"), ui::Buttons::Ok,
+                    ui::Icon::Warning, m_results ? m_results->window() : nullptr);
+}
+
+void RankHistory::take_notice(history::HistoryStore& store)
+{
+    tell_moved(store.take_notice(), store.moved_to());
 }
 
 std::shared_ptr<history::HistoryRecorder> RankHistory::recorder_for_job()
@@ -77,7 +94,21 @@ std::shared_ptr<history::HistoryRecorder> RankHistory::recorder_for_job()
                 Qt::QueuedConnection);
         }
     };
-    return std::make_shared<history::HistoryRecorder>(path(), user(), site(), report_from_job);
+    auto recorder =
+        std::make_shared<history::HistoryRecorder>(path(), user(), site(), report_from_job);
+    // A file the job moved aside is told in a box, like the reader's.
+    recorder->on_moved_aside([self](const std::string& notice, const std::string& moved_to) {
+        if (RankHistory* target = self.data()) {
+            QMetaObject::invokeMethod(
+                target,
+                [self, notice, moved_to] {
+                    if (self)
+                        self->tell_moved(notice, moved_to);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    return recorder;
 }
 
 QString RankHistory::cell_tooltip(const QString& keyword, Engine engine, const QString& rank_text,
@@ -92,6 +123,7 @@ QString RankHistory::cell_tooltip(const QString& keyword, Engine engine, const Q
         return {};
     const std::optional<history::Check> previous =
         store->last_result_before(current->user, current->site, current->keyword, engine, since_ms);
+    take_notice(*store);
     return QString::fromStdString(history::change_since(previous, *current));
 }
 
@@ -100,7 +132,10 @@ std::vector<history::Check> RankHistory::keyword_history(const QString& keyword)
     history::HistoryStore* store = reader();
     if (!store)
         return {};
-    return store->keyword_history(user(), site(), keyword.toStdString());
+    std::vector<history::Check> checks =
+        store->keyword_history(user(), site(), keyword.toStdString());
+    take_notice(*store);
+    return checks;
 }
 
 void RankHistory::report(const QString& text)

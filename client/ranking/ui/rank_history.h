@@ -47,9 +47,14 @@ public:
     // What the results list's tooltip says about the history; empty while
     // all is well.
     QString problem() const { return m_problem; }
+    // Why the history could not be read and where the old file went, for
+    // the trend dialog; empty while all is well.
+    QString unreadable() const { return m_unreadable; }
 
 private:
     history::HistoryStore* reader();
+    void take_notice(history::HistoryStore& store);
+    void tell_moved(const std::string& notice, const std::string& moved_to);
     void report(const QString& text);
     std::string user() const;
     std::string site() const;
@@ -60,6 +65,8 @@ private:
     std::unique_ptr<history::HistoryStore> m_reader;
     bool m_tried = false;
     QString m_problem;
+    QString m_unreadable;
+    std::string m_told_moved_to;
 };
 
 }  // namespace ranking

@@ -139,7 +139,8 @@ void RankingPage::open_trend(const QString& keyword)
 {
     if (keyword.isEmpty())
         return;
-    auto* dialog = new TrendDialog(keyword, m_history->keyword_history(keyword), this);
+    std::vector<history::Check> checks = m_history->keyword_history(keyword);
+    auto* dialog = new TrendDialog(keyword, std::move(checks), m_history->unreadable(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

@@ -5,6 +5,7 @@
 #include "client/ranking/rank_urls.h"
 #include "client/ranking/results_export.h"
 #include "client/ranking/shared_text.h"
+#include "client/ranking/ui/cut_cells_note.h"
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 
@@ -121,9 +122,10 @@ void ResultsMenu::export_results()
         rows.push_back(std::move(row));
     }
     const ExportResult result = ranking::export_results(path, rows);
-    if (result.ok)
+    if (result.ok) {
         inform(page, QStringLiteral("导出成功"));
-    else
+        tell_cut_cells(result.cut_cells, page);
+    } else
         inform(page,
                QStringLiteral("导出失败，文件未能保存：%1").arg(QString::fromStdString(path)));
 }

@@ -9,6 +9,7 @@
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
 #include "client/ui/button_face.h"
+#include "client/ui/plain_text.h"
 #include "client/ui/seams.h"
 
 #include <QCheckBox>
@@ -109,6 +110,9 @@ void SearchController::start(Trigger trigger)
                  recorder](std::stop_token stop) {
         try {
             rank_search(*selection, site_url, *engine, *sink, stop, recorder.get());
+            // Keywords whose writing failed get their second try.
+            if (recorder)
+                recorder->finish();
         } catch (...) {
             // A job that failed half-way still gives the page its idle look
             // back; the rows it wrote stay.
@@ -210,13 +214,9 @@ void SearchController::set_cell(int row, int column, const QString& text)
     item->setText(column, text);
     if (!m_history)
         return;
-    const std::pair<int, Engine> engines[] = {
-        {kColumnBaidu, Engine::Baidu}, {kColumn360, Engine::So360}, {kColumnSogou, Engine::Sogou}};
-    for (const auto& [engine_column, engine] : engines) {
-        if (engine_column == column)
-            item->setToolTip(column, m_history->cell_tooltip(item->text(kColumnKeyword), engine,
-                                                             text, m_started_ms));
-    }
+    if (const std::optional<Engine> engine = engine_of_column(column))
+        item->setToolTip(column, ui::plain_tool_tip(m_history->cell_tooltip(
+                                     item->text(kColumnKeyword), *engine, text, m_started_ms)));
 }
 
 void SearchController::finished()

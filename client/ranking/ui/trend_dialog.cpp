@@ -1,8 +1,10 @@
 #include "client/ranking/ui/trend_dialog.h"
 
 #include "client/ranking/history/history_export.h"
+#include "client/ranking/ui/cut_cells_note.h"
 #include "client/ranking/ui/trend_chart.h"
 #include "client/ui/artwork.h"
+#include "client/ui/plain_text.h"
 #include "client/ui/seams.h"
 
 #include <QChartView>
@@ -64,7 +66,7 @@ QString check_time_text(qint64 time_ms)
 }
 
 TrendDialog::TrendDialog(const QString& keyword, std::vector<history::Check> checks,
-                         QWidget* parent)
+                         const QString& unreadable, QWidget* parent)
     : QDialog(parent), m_keyword(keyword)
 {
     setObjectName(QStringLiteral("排名走势"));
@@ -98,7 +100,7 @@ TrendDialog::TrendDialog(const QString& keyword, std::vector<history::Check> che
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     layout->addWidget(title);
-    layout->addWidget(build_summary(trends));
+    layout->addWidget(build_summary(trends, unreadable));
     QChartView* chart = build_trend_chart(trends, this);
     chart->setMinimumHeight(260);
     layout->addWidget(chart, 3);
@@ -106,20 +108,32 @@ TrendDialog::TrendDialog(const QString& keyword, std::vector<history::Check> che
     layout->addLayout(buttons);
 }
 
-QWidget* TrendDialog::build_summary(const std::vector<history::EngineTrend>& trends)
+QWidget* TrendDialog::build_summary(const std::vector<history::EngineTrend>& trends,
+                                    const QString& unreadable)
 {
     auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(18);
+    int row = 0;
+    // Searching again cannot bring back a history that could not be read:
+    // say so, and where the old file is.
+    if (!unreadable.isEmpty()) {
+        auto* problem = summary_label(unreadable, "summary", box);
+        problem->setObjectName(QStringLiteral("走势摘要"));
+        problem->setWordWrap(true);
+        problem->setStyleSheet(QStringLiteral("color: #FB8C00;"));
+        grid->addWidget(problem, row++, 0, 1, 4);
+    }
     if (trends.empty()) {
-        auto* none = summary_label(QStringLiteral("暂无排名记录：检索一次后这里会显示走势。"),
-                                   "summary", box);
-        none->setObjectName(QStringLiteral("走势摘要"));
-        grid->addWidget(none, 0, 0);
+        if (unreadable.isEmpty()) {
+            auto* none = summary_label(QStringLiteral("暂无排名记录：检索一次后这里会显示走势。"),
+                                       "summary", box);
+            none->setObjectName(QStringLiteral("走势摘要"));
+            grid->addWidget(none, 0, 0);
+        }
         return box;
     }
-    int row = 0;
     for (const history::EngineTrend& trend : trends) {
         const QString key = text_of(engine_key(trend.engine));
         auto* engine = summary_label(text_of(engine_caption(trend.engine)), "engine", box);
@@ -177,8 +191,11 @@ QTableWidget* TrendDialog::build_table()
             QString::fromStdString(check.rank_text), QString::fromStdString(check.address)};
         for (int column = 0; column < 4; ++column)
             table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        // Rank texts and addresses come from the engines' pages: shown as
+        // they are, never as markup.
+        table->item(row, 2)->setToolTip(ui::plain_tool_tip(cells[2]));
         if (!check.address.empty())
-            table->item(row, 3)->setToolTip(cells[3]);
+            table->item(row, 3)->setToolTip(ui::plain_tool_tip(cells[3]));
     }
     return table;
 }
@@ -192,10 +209,11 @@ void TrendDialog::export_checks()
         return;
     const std::string path = workbook_file_name(chosen.toStdString());
     const ExportResult result = history::export_history(path, m_checks);
-    if (result.ok)
+    if (result.ok) {
         ui::message_box(QStringLiteral("导出成功"), QStringLiteral("信息："), ui::Buttons::Ok,
                         ui::Icon::Information, this);
-    else
+        tell_cut_cells(result.cut_cells, this);
+    } else
         ui::message_box(
             QStringLiteral("导出失败，文件未能保存：%1").arg(QString::fromStdString(path)),
             QStringLiteral("信息："), ui::Buttons::Ok, ui::Icon::Information, this);

@@ -18,12 +18,15 @@ class TrendDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrendDialog)
 public:
-    // `checks` oldest first, as the history gives them.
+    // `checks` oldest first, as the history gives them. `unreadable` says
+    // why the history could not be read and where the old file went; the
+    // dialog shows it instead of the hint for an empty history.
     TrendDialog(const QString& keyword, std::vector<history::Check> checks,
-                QWidget* parent = nullptr);
+                const QString& unreadable = {}, QWidget* parent = nullptr);
 
 private:
-    QWidget* build_summary(const std::vector<history::EngineTrend>& trends);
+    QWidget* build_summary(const std::vector<history::EngineTrend>& trends,
+                           const QString& unreadable);
     QTableWidget* build_table();
     void export_checks();
 

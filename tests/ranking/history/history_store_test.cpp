@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -77,6 +79,48 @@ std::unique_ptr<HistoryStore> open_ok(const fs::path& path)
     EXPECT_TRUE(opened.store) << opened.error;
     EXPECT_EQ(opened.notice, "");
     return std::move(opened.store);
+}
+
+// A history of `keywords` keywords with 20 checks each, written in key order
+// so that the first keyword's checks lie on the first pages after the root.
+void fill_history(const fs::path& path, int keywords)
+{
+    history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
+    ASSERT_TRUE(opened.store) << opened.error;
+    for (int k = 0; k < keywords; ++k) {
+        std::vector<Check> batch;
+        char keyword[16];
+        std::snprintf(keyword, sizeof keyword, "k%03d", k);
+        for (int i = 0; i < 20; ++i)
+            batch.push_back(check(kNoon + i * kDay, keyword, Engine::Baidu, "第7个", 7,
+                                  RankState::Ranked, "http://www.qinghe.cn/a-long-address"));
+        ASSERT_TRUE(opened.store->add(batch));
+    }
+}
+
+// Overwrites pages `first` to `last` (counted from 1, 4096 bytes each) with
+// a fixed pattern, as `dd` does to a disk.
+void overwrite_pages(const fs::path& path, int first, int last)
+{
+    const fs::path pattern = path.string() + ".pattern";
+    std::ofstream(pattern, std::ios::binary) << std::string(4096 * (last - first + 1), '\x5a');
+    const std::string command = "dd if='" + pattern.string() + "' of='" + path.string() +
+                                "' bs=4096 seek=" + std::to_string(first - 1) +
+                                " conv=notrunc status=none";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    fs::remove(pattern);
+}
+
+std::vector<fs::path> moved_aside(const fs::path& dir)
+{
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".broken-") != std::string::npos && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            out.push_back(entry.path());
+    }
+    return out;
 }
 
 std::vector<std::string> texts_of(const std::vector<Check>& checks)
@@ -263,10 +307,12 @@ TEST(HistoryStore, UnreadableOrForeignFilesAreMovedAsideAndAFreshOneStarted)
         EXPECT_EQ(again->keyword_history("qinghe", "http://www.qinghe.cn", "k").size(), 1u);
         again.reset();
         // A log left beside the old file never reaches the fresh one: the
-        // folder holds the fresh file and what was moved aside, nothing else.
+        // folder holds the fresh file, its lock and what was moved aside,
+        // nothing else.
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "history.sqlite" || name.rfind(moved.filename().string(), 0) == 0)
+            EXPECT_TRUE(name == "history.sqlite" || name == "history.sqlite.lock" ||
+                        name.rfind(moved.filename().string(), 0) == 0)
                 << name;
         }
     }
@@ -430,6 +476,184 @@ TEST(HistoryStore, ProgramsCreatingTheHistoryAtOnceAllUseIt)
         for (const auto& entry : fs::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos)
                 << entry.path();
+    }
+}
+
+// Damage below the header shows only when a statement reads the pages:
+// whichever statement meets it, the file goes aside as it was and the
+// statement runs on a fresh one.
+TEST(HistoryStore, DamageFoundByAnyStatementMovesTheFileAsideAndStartsAfresh)
+{
+    enum class Op { Add, Read, Tooltip };
+    struct Case {
+        const char* name;
+        Op op;
+    } const cases[] = {
+        {"adding", Op::Add}, {"reading a history", Op::Read}, {"a tooltip's look-up", Op::Tooltip}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const fs::path path = dir.path() / "history.sqlite";
+        fill_history(path, 60);
+        overwrite_pages(path, 3, 6);
+        const std::string damaged = read_file(path);
+
+        history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
+        ASSERT_TRUE(opened.store) << opened.error;  // the header is whole
+        HistoryStore& store = *opened.store;
+        const Check fresh = check(kNoon, "k000", Engine::Sogou, "第2个", 2, RankState::Ranked);
+        switch (c.op) {
+        case Op::Add: EXPECT_TRUE(store.add({fresh})); break;
+        case Op::Read:
+            EXPECT_TRUE(store.keyword_history("qinghe", "http://www.qinghe.cn", "k000").empty());
+            break;
+        case Op::Tooltip:
+            EXPECT_FALSE(store.last_result_before("qinghe", "http://www.qinghe.cn", "k000",
+                                                  Engine::Baidu, kNoon + 100 * kDay));
+            break;
+        }
+        const std::string notice = store.take_notice();
+        const fs::path moved = dir.path() / "history.sqlite.broken-20240512-021500";
+        EXPECT_NE(notice.find(moved.string()), std::string::npos) << notice;
+        EXPECT_EQ(store.moved_to(), moved.string());
+        EXPECT_TRUE(read_file(moved) == damaged) << "the file moved aside is not the one found";
+        EXPECT_EQ(store.take_notice(), "");  // told once
+
+        // The fresh file is whole and takes checks.
+        ASSERT_TRUE(store.add({fresh}));
+        opened.store.reset();
+        EXPECT_EQ(query_text(path, "PRAGMA integrity_check"), "ok");
+        auto again = open_ok(path);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->keyword_history("qinghe", "http://www.qinghe.cn", "k000").size(),
+                  c.op == Op::Add ? 2u : 1u);
+    }
+}
+
+// Several programs meeting the same damaged file at the same moment: one
+// moves it aside, exactly as it was; none moves the fresh file another has
+// made, none deletes anything, and every program's checks land in the one
+// fresh file.
+TEST(HistoryStore, ProgramsMeetingOneDamagedFileMoveItOnceAndLoseNothing)
+{
+    struct Case {
+        const char* name;
+        bool below_header;  // else the whole file is not a database
+    } const cases[] = {{"not a database", false}, {"pages 3 to 6 overwritten", true}};
+    constexpr int kRounds = 20;
+    constexpr int kPrograms = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            testsupport::TempDir dir;
+            const fs::path path = dir.path() / "history.sqlite";
+            if (c.below_header) {
+                fill_history(path, 60);
+                overwrite_pages(path, 3, 6);
+            } else {
+                std::ofstream(path, std::ios::binary) << std::string(20000, '\x5a');
+            }
+            const std::string damaged = read_file(path);
+
+            // The programs start together: each waits for the pipe to open.
+            int start[2];
+            ASSERT_EQ(::pipe(start), 0);
+            std::vector<pid_t> children;
+            for (int i = 0; i < kPrograms; ++i) {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    ::close(start[1]);
+                    char go;
+                    if (::read(start[0], &go, 1) != 0)
+                        ::_exit(3);
+                    history::OpenedStore opened = HistoryStore::open(path.string());
+                    if (!opened.store)
+                        ::_exit(1);
+                    Check mine =
+                        check(kNoon, "k000", Engine::So360, "第1页第1个", 1, RankState::Ranked);
+                    mine.user = "program" + std::to_string(i);
+                    ::_exit(opened.store->add({mine}) ? 0 : 2);
+                }
+                children.push_back(child);
+            }
+            ::close(start[0]);
+            ::close(start[1]);  // go
+            for (const pid_t child : children) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+            }
+
+            const std::vector<fs::path> moved = moved_aside(dir.path());
+            ASSERT_EQ(moved.size(), 1u);
+            EXPECT_TRUE(read_file(moved[0]) == damaged) << "the damaged file was not kept whole";
+            auto store = open_ok(path);
+            ASSERT_TRUE(store);
+            for (int i = 0; i < kPrograms; ++i)
+                EXPECT_EQ(store
+                              ->keyword_history("program" + std::to_string(i),
+                                                "http://www.qinghe.cn", "k000")
+                              .size(),
+                          1u)
+                    << i;
+        }
+    }
+}
+
+// `sqlite3 history.sqlite .dump | sqlite3 restored.sqlite`, the standard
+// repair, keeps the rows but loses the application id and the schema
+// version. Our tables exactly are ours; anything else is still not.
+TEST(HistoryStore, ADumpRestoredByHandIsAdoptedWhenItsTablesAreOurs)
+{
+    struct Case {
+        const char* name;
+        const char* change;  // SQL run on the restored file before it is opened
+        bool adopted;
+    } const cases[] = {
+        {"the dump as it is", "", true},
+        {"a table of its own beside ours", "CREATE TABLE notes (x);", false},
+        {"our table without its key",
+         "CREATE TABLE c2 AS SELECT * FROM checks; DROP TABLE checks; "
+         "ALTER TABLE c2 RENAME TO checks;",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const fs::path original = dir.path() / "old.sqlite";
+        {
+            auto store = open_ok(original);
+            ASSERT_TRUE(store);
+            ASSERT_TRUE(store->add(
+                {check(kNoon, "k", Engine::So360, "第2页第4个", 14, RankState::Ranked, "http://a"),
+                 check(kNoon + kDay, "k", Engine::Baidu, "查询失败", std::nullopt,
+                       RankState::Failed)}));
+        }
+        const fs::path path = dir.path() / "history.sqlite";
+        const std::string command =
+            "sqlite3 '" + original.string() + "' .dump | sqlite3 '" + path.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_EQ(query_text(path, "PRAGMA application_id"), "0");
+        if (*c.change)
+            run_sql(path, c.change);
+
+        history::OpenedStore opened = HistoryStore::open(path.string(), [] { return kNoon; });
+        ASSERT_TRUE(opened.store) << opened.error;
+        if (!c.adopted) {
+            EXPECT_NE(opened.notice.find("not a rank history"), std::string::npos) << opened.notice;
+            continue;
+        }
+        EXPECT_EQ(opened.notice, "");
+        const auto read = opened.store->keyword_history("qinghe", "http://www.qinghe.cn", "k");
+        EXPECT_EQ(texts_of(read), (std::vector<std::string>{"360 第2页第4个", "baidu 查询失败"}));
+        opened.store.reset();
+        EXPECT_EQ(query_text(path, "PRAGMA application_id"),
+                  std::to_string(history::kApplicationId));
+        EXPECT_EQ(query_text(path, "PRAGMA user_version"),
+                  std::to_string(history::latest_schema_version()));
     }
 }
 

@@ -25,11 +25,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <QtTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -344,6 +346,85 @@ TEST_F(RankHistoryTest, ABrokenFileIsMovedAsideWithOneMessageAndTheSearchRecorde
 
     search({"园林绿化"}, true, false, false);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// Addresses and rank texts come from the engines' pages: the trend
+// dialog's tooltips show them as they are, never as markup.
+TEST_F(RankHistoryTest, TheTrendDialogsTooltipsShowPageTextLiterally)
+{
+    const char* const texts[] = {"<b>x</b>", "http://qinghe/?a=1&lt;b&gt;", "<img src=x>y",
+                                 "http://qinghe/a&amp;b"};
+    std::vector<Check> checks;
+    int day = 9;
+    for (const char* text : texts)
+        checks.push_back(earlier(day--, "园林绿化", Engine::Baidu, "第6个", text));
+    Check odd_rank = earlier(1, "园林绿化", Engine::Sogou, "第<i>2</i>个", "qinghe/c");
+    checks.push_back(odd_rank);
+    remember(checks);
+    make_page();
+    QDialog* dialog = open_trend("园林绿化");
+    ASSERT_NE(dialog, nullptr);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("排名记录"));
+    ASSERT_NE(table, nullptr);
+    // What a tooltip shows: rich text rendered, anything else as it is.
+    auto shown = [](const QString& tooltip) {
+        QTextDocument document;
+        if (Qt::mightBeRichText(tooltip))
+            document.setHtml(tooltip);
+        else
+            document.setPlainText(tooltip);
+        return document.toPlainText();
+    };
+    ASSERT_EQ(table->rowCount(), 5);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (const int column : {2, 3}) {
+            const QTableWidgetItem* item = table->item(row, column);
+            SCOPED_TRACE(item->text().toStdString());
+            EXPECT_EQ(shown(item->toolTip()), item->text());
+        }
+    }
+    dialog->close();
+}
+
+// A history whose pages were overwritten (as with `dd`): the file goes
+// aside with one box, and the trend dialog says the history could not be
+// read and where the old file is, not "search once".
+TEST_F(RankHistoryTest, ADamagedHistoryIsToldInTheTrendDialogWithWhereItWent)
+{
+    {
+        std::vector<Check> many;
+        for (int k = 0; k < 60; ++k)
+            for (int i = 0; i < 20; ++i)
+                many.push_back(earlier(30 - i, ("k" + std::to_string(100 + k)).c_str(),
+                                       Engine::Baidu, "第6个", "http://qinghe/a-long-address"));
+        remember(many);
+    }
+    const fs::path pattern = config.path() / "pattern";
+    std::ofstream(pattern, std::ios::binary) << std::string(4 * 4096, '\x5a');
+    const std::string command = "dd if='" + pattern.string() + "' of='" + history_path().string() +
+                                "' bs=4096 seek=2 conv=notrunc status=none";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    make_page();
+    QDialog* dialog = open_trend("k100");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("提示"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("history.sqlite.broken-")))
+        << boxes[0].text.toStdString();
+    auto* summary = dialog->findChild<QLabel*>(QStringLiteral("走势摘要"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("无法读取")))
+        << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("history.sqlite.broken-")))
+        << summary->text().toStdString();
+    EXPECT_FALSE(summary->text().contains(QStringLiteral("检索一次")));
+    dialog->close();
+
+    // The fresh file takes the next search, and no second box comes.
+    search({"园林绿化"}, true, false, false);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(remembered("园林绿化").size(), 1u);
 }
 
 }  // namespace

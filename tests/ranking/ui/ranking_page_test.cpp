@@ -328,6 +328,46 @@ TEST_F(RankingPageTest, ExportWritesTheListAndSaysSoOnlyOnceWritten)
     EXPECT_EQ(boxes[0].title, QStringLiteral("信息："));
 }
 
+// A result text longer than a cell holds is cut and the export goes on;
+// after the export's own message one more box says how many were cut.
+TEST_F(RankingPageTest, ExportCutsCellsLongerThanExcelHoldsAndSaysHowMany)
+{
+    struct Case {
+        const char* name;
+        int long_cells;
+    } const cases[] = {{"none too long", 0}, {"one too long", 1}, {"two too long", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        results()->clear();
+        boxes.clear();
+        const QString long_text(40000, QLatin1Char('x'));
+        auto* item = new QTreeWidgetItem(texts({"1", "水泵", "第7个", "-", "-", "-", "-"}));
+        if (c.long_cells > 0)
+            item->setText(1, long_text);
+        if (c.long_cells > 1)
+            item->setText(5, long_text);
+        results()->addTopLevelItem(item);
+        save_answer = QString::fromStdString((dir.path() / "r.xlsx").string());
+        pick(0, "导出查询结果");
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("导出成功"));
+        if (c.long_cells == 0) {
+            EXPECT_EQ(boxes.size(), 1u);
+        } else {
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].title, QStringLiteral("提示"));
+            EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("有%1个单元格").arg(c.long_cells)))
+                << boxes[1].text.toStdString();
+        }
+        const testsupport::Sheet sheet = testsupport::Sheet::read(save_answer.toStdString());
+        const std::string a3 = sheet.cells.at("A3").text;
+        if (c.long_cells > 0)
+            EXPECT_TRUE(a3 == std::string(32766, 'x') + "…") << a3.size();
+        EXPECT_EQ(sheet.cells.at("B3").text, "第7个");
+    }
+}
+
 TEST_F(RankingPageTest, ExportAsksBeforeReplacingAFileUnderTheCompletedName)
 {
     testsupport::TempDir dir;

@@ -1,0 +1,15 @@
+#include "client/ranking/history/file_identity.h"
+
+#include <sys/stat.h>
+
+namespace history {
+
+std::optional<FileIdentity> identity_of(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+}  // namespace history
