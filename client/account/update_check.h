@@ -10,6 +10,10 @@
 namespace account {
 
 inline constexpr std::string_view kClientVersion = "V3.0.6";
+// The status line's version caption (透明标签_版本); a sign-in stores the
+// version it ends with in config.ini.
+inline constexpr std::string_view kVersionCaption = "主程序版本：V3.0.6";
+static_assert(kVersionCaption.ends_with(kClientVersion));
 inline constexpr std::string_view kUpdateFailedText = "检查自动更新失败，请检查网络";
 
 struct VersionManifest {

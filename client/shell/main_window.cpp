@@ -1,10 +1,12 @@
 #include "client/shell/main_window.h"
 
 #include "client/account/ui/account_panel.h"
+#include "client/account/update_check.h"
 #include "client/checkup/ui/checkup_page.h"
 #include "client/ranking/ui/ranking_page.h"
 #include "client/shell/feature_table.h"
 #include "client/shell/page_switch.h"
+#include "client/shell/session_status.h"
 #include "client/shell/single_instance.h"
 #include "client/shell/skin_center.h"
 #include "client/shell/skin_table.h"
@@ -14,6 +16,7 @@
 #include "client/ui/artwork.h"
 #include "client/ui/find_control.h"
 #include "client/ui/picture_box.h"
+#include "client/ui/placement.h"
 #include "client/ui/scaled_picture.h"
 #include "client/ui/seams.h"
 #include "client/ui/tab_stack.h"
@@ -51,19 +54,17 @@ QString name(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-QLabel* add_label(QWidget* parent, const char* object_name, const QString& text, QRect place)
+using ui::add;
+
+QLabel* add_label(QWidget* parent, const char* object_name, const QString& text, const QRect& rect)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name(object_name));
-    label->setGeometry(place);
-    return label;
+    return add<QLabel>(parent, object_name, rect, text);
 }
 
-QPushButton* add_button(QWidget* parent, const char* object_name, QRect place, const QString& tip)
+QPushButton* add_button(QWidget* parent, const char* object_name, const QRect& rect,
+                        const QString& tip)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name(object_name));
-    button->setGeometry(place);
+    auto* button = add<QPushButton>(parent, object_name, rect);
     button->setToolTip(tip);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
@@ -99,9 +100,7 @@ MainWindow::MainWindow(ui::AppContext& context, QWidget* parent)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    m_background = new ui::PictureBox(this);
-    m_background->setObjectName(QStringLiteral("图片框_背景"));
-    m_background->setGeometry(0, 0, kWidth, kHeight);
+    m_background = add<ui::PictureBox>(this, "图片框_背景", {0, 0, kWidth, kHeight});
     m_background->set_picture(ui::art::pixmap(ui::art::design_background));
 
     build_title_strip();
@@ -121,8 +120,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::build_title_strip()
 {
-    auto* icon = new QLabel(this);
-    icon->setGeometry(10, 4, 20, 20);
+    auto* icon = add<QLabel>(this, "", {10, 4, 20, 20});
     icon->setPixmap(ui::scaled_for_display(ui::art::pixmap(ui::art::app_icon), QSize(20, 20)));
     m_title = add_label(this, "透明标签_标题", QStringLiteral("Quenta V3.0.6"), {10, 2, 262, 24});
     m_title->setProperty("role", QStringLiteral("title"));
@@ -148,28 +146,24 @@ void MainWindow::build_feature_row()
 {
     // Shapes first: they lie behind the buttons and captions.
     for (const FeatureEntry& entry : feature_table()) {
-        auto* shape = new QPushButton(this);
-        shape->setObjectName(name(entry.highlight));
-        shape->setGeometry(QRect(entry.highlight_at, QSize(80, 75)));
+        auto* shape = add<QPushButton>(this, entry.highlight, {entry.highlight_at, QSize(80, 75)});
         shape->setFocusPolicy(Qt::NoFocus);
         shape->setVisible(entry.page == 0);
     }
     for (const FeatureEntry& entry : feature_table()) {
-        auto* caption = new QLabel(name(entry.caption), this);
-        caption->setGeometry(entry.highlight_at.x() + 12, 84, 56, 16);
+        QLabel* caption =
+            add_label(this, "", name(entry.caption), {entry.highlight_at.x() + 12, 84, 56, 16});
         caption->setProperty("role", QStringLiteral("caption"));
         caption->setAlignment(Qt::AlignCenter);
         caption->setAttribute(Qt::WA_TransparentForMouseEvents);
         lift(caption);
-        add_button(this, entry.button, QRect(entry.at, QSize(48, 48)), name(entry.caption));
+        add_button(this, entry.button, {entry.at, QSize(48, 48)}, name(entry.caption));
     }
 }
 
 void MainWindow::build_page_area()
 {
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("主窗口选择夹"));
-    m_pages->setGeometry(0, 111, kWidth, 465);
+    m_pages = add<QTabWidget>(this, "主窗口选择夹", {0, 111, kWidth, 465});
     m_pages->tabBar()->hide();
 
     QWidget* stack = ui::tab_stack(m_pages);
@@ -193,20 +187,25 @@ void MainWindow::build_page_area()
 
 void MainWindow::build_status_line()
 {
-    for (auto [object_name, text, place] :
-         {std::tuple{"透明标签_版本", "主程序版本：V3.0.6", QRect(29, 579, 190, 18)},
-          std::tuple{"透明标签_网站名称", "网站名称：", QRect(232, 579, 260, 18)},
-          std::tuple{"透明标签_域名", "域名：", QRect(503, 579, 190, 18)},
-          std::tuple{"透明标签_登录成功", "", QRect(701, 581, 150, 18)}}) {
-        QLabel* label = add_label(this, object_name, name(text), place);
+    const auto status_label = [this](const char* object_name, const QString& text,
+                                     const QRect& rect) {
+        QLabel* label = add_label(this, object_name, text, rect);
         label->setProperty("role", QStringLiteral("status"));
         // The site's name and address come from the account server.
         label->setTextFormat(Qt::PlainText);
         lift(label);
-    }
-    auto* corner = new QFrame(this);
-    corner->setObjectName(QStringLiteral("外形框4"));
-    corner->setGeometry(650, 111 + 465, 250, 35);
+        return label;
+    };
+    status_label("透明标签_版本",
+                 QString::fromUtf8(account::kVersionCaption.data(),
+                                   static_cast<qsizetype>(account::kVersionCaption.size())),
+                 {29, 579, 190, 18});
+    QLabel* site_name =
+        status_label("透明标签_网站名称", QStringLiteral("网站名称："), {232, 579, 260, 18});
+    QLabel* domain = status_label("透明标签_域名", QStringLiteral("域名："), {503, 579, 190, 18});
+    QLabel* greeting = status_label("透明标签_登录成功", {}, {701, 581, 150, 18});
+    new SessionStatus(m_context, site_name, domain, greeting, this);
+    auto* corner = add<QFrame>(this, "外形框4", {650, 111 + 465, 250, 35});
     auto* picture = add_label(corner, "连接状态", {}, {204, 4, 16, 16});
     picture->setToolTip(QStringLiteral("云端连接状态"));
     QLabel* state = add_label(corner, "云状态", QStringLiteral("连接"), {222, 2, 28, 20});

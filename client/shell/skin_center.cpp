@@ -6,6 +6,7 @@
 #include "client/shell/window_drag.h"
 #include "client/ui/app_context.h"
 #include "client/ui/picture_box.h"
+#include "client/ui/placement.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -37,10 +38,7 @@ constexpr std::array<TilePlace, kSkinCount> kPlaces{{
     {"外形框6", {448, 208}, "图片框8", "透明标签8", "按钮9", "标签10", {504, 328}},
 }};
 
-QString name(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using ui::add;
 
 }  // namespace
 
@@ -57,27 +55,19 @@ SkinCenter::SkinCenter(MainWindow& window)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    m_surface = new ui::PictureBox(this);
-    m_surface->setObjectName(QStringLiteral("图片框1"));
-    m_surface->setGeometry(0, 0, 680, 400);
+    m_surface = add<ui::PictureBox>(this, "图片框1", {0, 0, 680, 400});
     m_surface->set_mode(ui::PictureBox::Mode::Cover);
     m_surface->set_picture(window.background()->picture());
 
-    auto* title = new QLabel(QStringLiteral("皮肤中心"), this);
-    title->setObjectName(QStringLiteral("透明标签1"));
+    auto* title = add<QLabel>(this, "透明标签1", {15, 8, 120, 20}, QStringLiteral("皮肤中心"));
     title->setProperty("role", QStringLiteral("title"));
-    title->setGeometry(15, 8, 120, 20);
 
-    auto* close = new QPushButton(this);
-    close->setObjectName(QStringLiteral("按钮_关闭"));
-    close->setGeometry(640, 0, 27, 25);
+    auto* close = add<QPushButton>(this, "按钮_关闭", {640, 0, 27, 25});
     close->setToolTip(QStringLiteral("关闭"));
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("高级选择夹1"));
-    m_tabs->setGeometry(0, 31, 684, 388);
+    m_tabs = add<QTabWidget>(this, "高级选择夹1", {0, 31, 684, 388});
     m_tabs->tabBar()->hide();
     // The window opens on its skin list, page 1.
     m_tabs->addTab(new QWidget, QStringLiteral("推荐皮肤"));
@@ -86,9 +76,7 @@ SkinCenter::SkinCenter(MainWindow& window)
     m_tabs->addTab(page, QStringLiteral("官方皮肤"));
     m_tabs->setCurrentIndex(1);
 
-    auto* hint = new QLabel(QStringLiteral("共6款皮肤，快来试试吧！"), page);
-    hint->setObjectName(QStringLiteral("标签3"));
-    hint->setGeometry(16, 6, 300, 22);
+    add<QLabel>(page, "标签3", {16, 6, 300, 22}, QStringLiteral("共6款皮肤，快来试试吧！"));
     for (int number = 1; number <= kSkinCount; ++number)
         build_tile(page, number);
 
@@ -109,33 +97,24 @@ SkinCenter::SkinCenter(MainWindow& window)
 void SkinCenter::build_tile(QWidget* page, int number)
 {
     const TilePlace& place = kPlaces[number - 1];
-    auto* frame = new QFrame(page);
-    frame->setObjectName(name(place.frame));
+    auto* frame = add<QFrame>(page, place.frame, {place.frame_at, QSize(194, 113)});
     frame->setProperty("role", QStringLiteral("tile"));
-    frame->setGeometry(QRect(place.frame_at, QSize(194, 113)));
 
     Tile& tile = m_tiles[number - 1];
-    tile.thumbnail = new ui::PictureBox(frame);
-    tile.thumbnail->setObjectName(name(place.thumbnail));
-    tile.thumbnail->setGeometry(7, 6, 180, 100);
+    tile.thumbnail = add<ui::PictureBox>(frame, place.thumbnail, {7, 6, 180, 100});
     tile.thumbnail->set_mode(ui::PictureBox::Mode::Scaled);
 
-    tile.target = new QLabel(frame);
-    tile.target->setObjectName(name(place.target));
-    tile.target->setGeometry(7, 6, 179, 98);
+    tile.target = add<QLabel>(frame, place.target, {7, 6, 179, 98});
     tile.target->setCursor(Qt::PointingHandCursor);
     tile.target->setToolTip(QStringLiteral("使用") + skin_name(number));
     tile.target->installEventFilter(this);
 
-    tile.mark = new QPushButton(frame);
-    tile.mark->setObjectName(name(place.mark));
-    tile.mark->setGeometry(158, 0, 22, 22);
+    tile.mark = add<QPushButton>(frame, place.mark, {158, 0, 22, 22});
     tile.mark->setFocusPolicy(Qt::NoFocus);
     tile.mark->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto* caption = new QLabel(QStringLiteral("官方皮肤（%1）").arg(number), page);
-    caption->setObjectName(name(place.caption_label));
-    caption->setGeometry(QRect(place.caption_at, QSize(96, 24)));
+    auto* caption = add<QLabel>(page, place.caption_label, {place.caption_at, QSize(96, 24)},
+                                QStringLiteral("官方皮肤（%1）").arg(number));
     caption->setAlignment(Qt::AlignCenter);
 }
 

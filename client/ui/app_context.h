@@ -21,14 +21,23 @@ class AccountSession;
 
 namespace ui {
 
-// Session-wide notifications between the account panel, the shell and pages.
+// What the account session tells the shell and the pages. The session owns
+// the account panel only; every other control follows these signals, so the
+// session needs to know no other module's controls.
 class SessionEvents final : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 Q_SIGNALS:
+    // A sign-in request succeeded (the sign-in itself or a page's refresh):
+    // the account record holds the site's name and address.
+    void account_refreshed();
+    // A sign-in has succeeded; the account record names the user.
     void signed_in();
+    // The account has left; the Signed-in flag is false again.
     void signed_out();
+    // 时钟1, every hour: panes showing the account server's pages reload them.
+    void hourly_reload();
 };
 
 struct AppContext {

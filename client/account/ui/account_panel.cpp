@@ -9,6 +9,7 @@
 #include "client/settings/credentials.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
+#include "client/ui/placement.h"
 #include "client/ui/plain_text.h"
 #include "client/ui/seams.h"
 
@@ -28,30 +29,25 @@
 namespace account {
 namespace {
 
-QLabel* add_label(QWidget* parent, const char* name, const QString& text, QRect place)
+using ui::add;
+
+template <typename Name>
+QLabel* add_label(QWidget* parent, const Name& name, const QString& text, const QRect& rect)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromUtf8(name));
+    auto* label = add<QLabel>(parent, name, rect, text);
     // The panel's texts are the account's, from the account server.
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(place);
     label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
 
-QFrame* add_frame(QWidget* parent, const char* name, QRect place)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromUtf8(name));
-    frame->setGeometry(place);
-    return frame;
-}
+enum class Weight { Normal, Bold };
 
-void set_pixel_size(QWidget* widget, int pixels, bool bold = false)
+void set_pixel_size(QWidget* widget, int pixels, Weight weight = Weight::Normal)
 {
     QFont font = widget->font();
     font.setPixelSize(pixels);
-    font.setBold(bold);
+    font.setBold(weight == Weight::Bold);
     widget->setFont(font);
 }
 
@@ -92,33 +88,23 @@ AccountPanel::AccountPanel(ui::AppContext& context, QWidget* parent)
 
 void AccountPanel::build_form()
 {
-    m_form = add_frame(this, "外形框2", {0, 0, 254, 153});
+    m_form = add<QFrame>(this, "外形框2", {0, 0, 254, 153});
     add_label(m_form, "透明标签2", QStringLiteral("用户名："), {22, 25, 48, 19});
-    QFrame* user_frame = add_frame(m_form, "外形框_用户名", {76, 21, 152, 24});
-    m_user_name = new QLineEdit(user_frame);
-    m_user_name->setObjectName(QStringLiteral("编辑框_用户名"));
-    m_user_name->setGeometry(1, 1, 149, 20);
+    auto* user_frame = add<QFrame>(m_form, "外形框_用户名", {76, 21, 152, 24});
+    m_user_name = add<QLineEdit>(user_frame, "编辑框_用户名", {1, 1, 149, 20});
 
     add_label(m_form, "透明标签4", QStringLiteral("密码："), {24, 56, 48, 19});
-    QFrame* password_frame = add_frame(m_form, "外形框_密码", {76, 54, 152, 24});
-    m_password = new QLineEdit(password_frame);
-    m_password->setObjectName(QStringLiteral("编辑框_密码"));
+    auto* password_frame = add<QFrame>(m_form, "外形框_密码", {76, 54, 152, 24});
+    m_password = add<QLineEdit>(password_frame, "编辑框_密码", {2, 6, 147, 15});
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setGeometry(2, 6, 147, 15);
 
-    m_remember = new QCheckBox(QStringLiteral("记住密码"), m_form);
-    m_remember->setObjectName(QStringLiteral("选择框_记住密码"));
-    m_remember->setGeometry(47, 88, 80, 16);
-    m_auto_login = new QCheckBox(QStringLiteral("自动登录"), m_form);
-    m_auto_login->setObjectName(QStringLiteral("选择框_自动登录"));
-    m_auto_login->setGeometry(137, 88, 80, 16);
+    m_remember =
+        add<QCheckBox>(m_form, "选择框_记住密码", {47, 88, 80, 16}, QStringLiteral("记住密码"));
+    m_auto_login =
+        add<QCheckBox>(m_form, "选择框_自动登录", {137, 88, 80, 16}, QStringLiteral("自动登录"));
 
-    m_sign_in = new QPushButton(QStringLiteral("登录"), m_form);
-    m_sign_in->setObjectName(QStringLiteral("按钮_登录"));
-    m_sign_in->setGeometry(46, 115, 61, 27);
-    m_register = new QPushButton(QStringLiteral("注册"), m_form);
-    m_register->setObjectName(QStringLiteral("按钮_注册"));
-    m_register->setGeometry(152, 115, 61, 27);
+    m_sign_in = add<QPushButton>(m_form, "按钮_登录", {46, 115, 61, 27}, QStringLiteral("登录"));
+    m_register = add<QPushButton>(m_form, "按钮_注册", {152, 115, 61, 27}, QStringLiteral("注册"));
 
     // clicked, not toggled: only the user's own clicks write config.ini;
     // the start-up restore ticks the boxes without writing.
@@ -134,34 +120,28 @@ void AccountPanel::build_form()
 
 void AccountPanel::build_details()
 {
-    m_details = add_frame(this, "外形框_用户信息", {0, 1, 254, 161});
+    m_details = add<QFrame>(this, "外形框_用户信息", {0, 1, 254, 161});
 
     m_badge = add_label(m_details, "图片框_等级", {}, {11, 14, 60, 60});
     m_badge->setScaledContents(true);
     m_user_label = add_label(m_details, "透明标签_用户名", {}, {80, 17, 102, 15});
-    set_pixel_size(m_user_label, 12, true);
+    set_pixel_size(m_user_label, 12, Weight::Bold);
     m_company = add_label(m_details, "透明标签_公司名称", {}, {77, 41, 169, 14});
     set_pixel_size(m_company, 12);
     m_company->setCursor(Qt::PointingHandCursor);
     m_company->installEventFilter(this);
     add_label(m_details, "透明标签5", {}, {109, 54, 80, 8});
 
-    m_bar_ground = new QLabel(m_details);
-    m_bar_ground->setObjectName(QStringLiteral("标签3"));
-    m_bar_ground->setGeometry(78, 66, kPeriodBarWidth, 9);
+    m_bar_ground = add<QLabel>(m_details, "标签3", {78, 66, kPeriodBarWidth, 9});
     m_bar_ground->setStyleSheet(QStringLiteral("background-color: #E0E0E0;"));
     round_corners(m_bar_ground);
-    m_bar_fill = new QLabel(m_details);
-    m_bar_fill->setObjectName(QStringLiteral("标签5"));
-    m_bar_fill->setGeometry(78, 66, 0, 9);
+    m_bar_fill = add<QLabel>(m_details, "标签5", {78, 66, 0, 9});
     m_bar_fill->setStyleSheet(QStringLiteral("background-color: rgb(101, 191, 5);"));
     m_days = add_label(m_details, "透明标签6", {}, {105, 65, 100, 10});
     set_pixel_size(m_days, 9);
     m_days->setAlignment(Qt::AlignCenter);
 
-    m_sign_out = new QPushButton(m_details);
-    m_sign_out->setObjectName(QStringLiteral("按钮_注销"));
-    m_sign_out->setGeometry(231, -1, 20, 20);
+    m_sign_out = add<QPushButton>(m_details, "按钮_注销", {231, -1, 20, 20});
     m_sign_out->setToolTip(QStringLiteral("注销"));
     m_sign_out_label = add_label(m_details, "透明标签7", QStringLiteral("注销"), {191, 16, 24, 16});
     m_sign_out_label->setCursor(Qt::PointingHandCursor);
@@ -183,9 +163,8 @@ void AccountPanel::build_recommendations()
     m_recommend = add_label(this, "图片框4", {}, {-1, 118, 250, 100});
     static const char* const captions[3] = {"智能建站", "营销助手", "移动名片"};
     for (int i = 0; i < 3; ++i) {
-        auto* button = new QToolButton(m_recommend);
-        button->setObjectName(QStringLiteral("图形按钮%1").arg(i + 1));
-        button->setGeometry(27 + i * 76, 24, 48, 48);
+        auto* button = add<QToolButton>(m_recommend, QStringLiteral("图形按钮%1").arg(i + 1),
+                                        {27 + i * 76, 24, 48, 48});
         button->setIconSize(QSize(48, 48));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -195,9 +174,8 @@ void AccountPanel::build_recommendations()
                 QString::fromStdString(web::Endpoints::base(m_context.endpoints.service_site)));
         });
         m_recommend_buttons[i] = button;
-        QLabel* caption =
-            add_label(m_recommend, "", QString::fromUtf8(captions[i]), {13 + i * 76, 74, 76, 16});
-        caption->setObjectName(QStringLiteral("透明标签_推荐%1").arg(i + 1));
+        QLabel* caption = add_label(m_recommend, QStringLiteral("透明标签_推荐%1").arg(i + 1),
+                                    QString::fromUtf8(captions[i]), {13 + i * 76, 74, 76, 16});
         caption->setAlignment(Qt::AlignCenter);
         set_pixel_size(caption, 12);
     }
@@ -253,16 +231,18 @@ void AccountPanel::give_recommendation_pictures()
         m_recommend_buttons[i]->setIcon(QIcon(ui::art::pixmap(pictures[i])));
 }
 
-void AccountPanel::show_recommendations(bool signed_in)
+void AccountPanel::show_recommendations()
 {
-    if (signed_in) {
-        m_recommend->setPixmap(ui::art::pixmap(ui::art::recommend_panel));
-        m_recommend->show();
-        m_recommend->raise();
-    } else {
-        m_recommend->hide();
-    }
-    m_signed_out_picture->setVisible(!signed_in);
+    m_recommend->setPixmap(ui::art::pixmap(ui::art::recommend_panel));
+    m_recommend->show();
+    m_recommend->raise();
+    m_signed_out_picture->hide();
+}
+
+void AccountPanel::show_signed_out_picture()
+{
+    m_recommend->hide();
+    m_signed_out_picture->show();
 }
 
 bool AccountPanel::eventFilter(QObject* watched, QEvent* event)
@@ -273,7 +253,7 @@ bool AccountPanel::eventFilter(QObject* watched, QEvent* event)
             Q_EMIT sign_out_requested();
             return true;
         }
-        if (watched == m_company || watched->objectName() == QStringLiteral("透明标签_域名")) {
+        if (watched == m_company) {
             if (m_context.session && !m_context.session->record().site_url.empty())
                 ui::open_url(QString::fromStdString(m_context.session->record().site_url));
             return true;

@@ -32,8 +32,6 @@ public:
 
     SessionController* controller() const { return m_controller; }
     NewsPane* news() const { return m_news; }
-    QFrame* sign_in_form() const { return m_form; }
-    QFrame* details() const { return m_details; }
     QLineEdit* user_name_edit() const { return m_user_name; }
     QLineEdit* password_edit() const { return m_password; }
     QCheckBox* remember_box() const { return m_remember; }
@@ -48,8 +46,10 @@ public:
     void hide_details();
     // The three recommendation buttons' pictures.
     void give_recommendation_pictures();
-    // 图片框4 with its picture shown and 图片框6 hidden, or the other way round.
-    void show_recommendations(bool signed_in);
+    // Signed in: 图片框4 with its picture shown, 图片框6 hidden.
+    void show_recommendations();
+    // Signed out: 图片框4 hidden, 图片框6 shown.
+    void show_signed_out_picture();
 
 Q_SIGNALS:
     void sign_in_requested();

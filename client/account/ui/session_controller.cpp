@@ -11,18 +11,12 @@
 #include "client/settings/credentials.h"
 #include "client/ui/app_context.h"
 #include "client/ui/browser_agent.h"
-#include "client/ui/find_control.h"
 #include "client/ui/seams.h"
-#include "client/web/ui/browser_document.h"
 #include "text/cut.h"
 
-#include <QAbstractItemModel>
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QLineEdit>
-#include <QWebEngineView>
 
 namespace account {
 namespace {
@@ -104,17 +98,14 @@ void SessionController::sign_in(std::function<void(bool)> finished)
     }
 
     if (m_context.config) {
-        QString version = QStringLiteral("主程序版本：") + QString::fromUtf8(kClientVersion.data());
-        if (auto* label = qobject_cast<QLabel*>(find_in_window("透明标签_版本")))
-            version = label->text();
         settings::store_credentials(
             *m_context.config, m_panel->user_name_edit()->text().toStdString(),
-            m_panel->password_edit()->text().toStdString(), version.toStdString());
+            m_panel->password_edit()->text().toStdString(), std::string(kVersionCaption));
     }
     const AccountRecord& record = m_context.session->record();
-    const QString user_name = QString::fromStdString(record.username);
-    m_panel->show_details(user_name, QString::fromStdString(record.web_name));
-    set_window_label("透明标签_登录成功", user_name + QStringLiteral("成功登录云端"));
+    m_panel->show_details(QString::fromStdString(record.username),
+                          QString::fromStdString(record.web_name));
+    // The status line greets the user.
     if (m_context.events)
         Q_EMIT m_context.events->signed_in();
 
@@ -129,7 +120,7 @@ void SessionController::finish_sign_in(unsigned generation,
     if (generation == m_generation) {
         m_panel->news()->repaint();
         hide_pane_scroll_bars(m_panel->news());
-        m_panel->show_recommendations(true);
+        m_panel->show_recommendations();
         Q_EMIT sign_in_finished(true);
     }
     if (finished)
@@ -157,13 +148,9 @@ bool SessionController::sign_in_request(const QString& user_name, const QString&
 
     const AccountRecord& record = m_context.session->record();
     m_panel->show_edition(result.edition);
-    set_window_label("透明标签_网站名称",
-                     QStringLiteral("网站名称：") + QString::fromStdString(record.web_name));
-    if (auto* domain = qobject_cast<QLabel*>(find_in_window("透明标签_域名"))) {
-        domain->setCursor(Qt::PointingHandCursor);
-        domain->setText(QStringLiteral("域名：") + QString::fromStdString(record.web_url));
-        domain->installEventFilter(m_panel);
-    }
+    // The status line shows the site's name and address.
+    if (m_context.events)
+        Q_EMIT m_context.events->account_refreshed();
     m_panel->show_period(service_period(record.web_starttime, record.web_endtime, m_clock()));
     m_panel->give_recommendation_pictures();
     show_news();
@@ -181,17 +168,11 @@ void SessionController::sign_out()
     m_panel->hide_details();
     send_logout(record.site_url);
     show_news();
-    if (auto* results = qobject_cast<QAbstractItemView*>(find_in_window("超级列表框_检索结果"))) {
-        if (QAbstractItemModel* model = results->model())
-            model->removeRows(0, model->rowCount());
-    }
-    m_panel->show_recommendations(false);
+    m_panel->show_signed_out_picture();
     m_context.session->set_signed_in(false);
-    if (QWidget* tabs = find_in_window("体验选择夹"))
-        tabs->setProperty("currentIndex", 0);
+    // The results list empties and the check-up shows its overview again.
     if (m_context.events)
         Q_EMIT m_context.events->signed_out();
-    Q_EMIT signed_out();
 }
 
 void SessionController::show_news()
@@ -202,8 +183,8 @@ void SessionController::show_news()
 void SessionController::reload_news_hourly()
 {
     m_panel->news()->show_page(QString::fromStdString(account_news_url(m_context.endpoints)));
-    if (QWebEngineView* seo = web::find_server_window(find_in_window("超文本浏览框2")))
-        seo->setUrl(QUrl(QString::fromStdString(account_seo_url(m_context.endpoints))));
+    if (m_context.events)
+        Q_EMIT m_context.events->hourly_reload();
 }
 
 void SessionController::show_news_and_wait(std::function<void()> loaded)
@@ -223,17 +204,6 @@ void SessionController::automatic_sign_in(std::function<void()> done)
                 done();
         });
     });
-}
-
-QWidget* SessionController::find_in_window(const char* name) const
-{
-    return ui::find_control<QWidget>(m_panel->window(), QString::fromUtf8(name));
-}
-
-void SessionController::set_window_label(const char* name, const QString& text)
-{
-    if (auto* label = qobject_cast<QLabel*>(find_in_window(name)))
-        label->setText(text);
 }
 
 }  // namespace account

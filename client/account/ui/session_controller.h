@@ -1,9 +1,11 @@
 #pragma once
 // The account session's steps on the GUI thread: the sign-in button
-// sequence, the sign-in request with its effects on the panel, the status
-// line and the browsers' user agent, sign-out, the news panes and their
-// hourly reload. The shell runs the start-up steps, the two timers and the
-// user menu through the hooks this object installs in the app context.
+// sequence, the sign-in request with its effects on the panel and the
+// browsers' user agent, sign-out, the news pane and its hourly reload. The
+// shell runs the start-up steps, the two timers and the user menu through
+// the hooks this object installs in the app context. The session changes
+// the account panel only; the status line and the pages follow the
+// SessionEvents of the app context.
 
 #include "text/clock.h"
 
@@ -45,7 +47,8 @@ public:
 
     // 超文本浏览框1 to the service site's news page.
     void show_news();
-    // 超文本浏览框1 to the account server's news, 超文本浏览框2 to its SEO page.
+    // 超文本浏览框1 to the account server's news; SessionEvents::hourly_reload
+    // takes the other panes to the account server's pages.
     void reload_news_hourly();
 
     // Start-up: point the news pane at the news page, then `loaded` once it
@@ -59,12 +62,9 @@ public:
 Q_SIGNALS:
     // End of a sign-in sequence (after its news wait when it succeeded).
     void sign_in_finished(bool ok);
-    void signed_out();
 
 private:
     void finish_sign_in(unsigned generation, const std::function<void(bool)>& finished);
-    QWidget* find_in_window(const char* name) const;
-    void set_window_label(const char* name, const QString& text);
 
     ui::AppContext& m_context;
     AccountPanel* m_panel;

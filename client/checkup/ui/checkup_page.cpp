@@ -6,6 +6,7 @@
 #include "client/checkup/ui/overview_tab.h"
 #include "client/checkup/ui/scan_tab.h"
 #include "client/ui/app_context.h"
+#include "client/ui/placement.h"
 #include "client/ui/seams.h"
 
 #include <QLabel>
@@ -31,9 +32,7 @@ CheckupPage::CheckupPage(ui::AppContext& context, QWidget* parent)
     : ui::FeaturePage(parent), m_context(context)
 {
     // The account panel takes the right-hand 251 pixels of the page.
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("体验选择夹"));
-    m_tabs->setGeometry(0, 0, 650, 465);
+    m_tabs = ui::add<QTabWidget>(this, "体验选择夹", {0, 0, 650, 465});
     m_tabs->tabBar()->hide();
     m_tabs->setDocumentMode(true);
 
@@ -62,19 +61,13 @@ CheckupPage::CheckupPage(ui::AppContext& context, QWidget* parent)
     });
     connect(m_scan->cancel_button(), &QPushButton::clicked, this, &CheckupPage::cancel_clicked);
     connect(m_scan->done_button(), &QPushButton::clicked, this, &CheckupPage::done_clicked);
+    // A sign-out brings the overview back.
+    if (context.events)
+        connect(context.events, &ui::SessionEvents::signed_out, this,
+                [this] { m_tabs->setCurrentIndex(0); });
 }
 
 CheckupPage::~CheckupPage() = default;
-
-QWidget* CheckupPage::overview_page() const
-{
-    return m_overview;
-}
-
-QWidget* CheckupPage::scan_page() const
-{
-    return m_scan;
-}
 
 bool CheckupPage::signed_in() const
 {

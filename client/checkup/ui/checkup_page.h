@@ -31,8 +31,6 @@ public:
     ~CheckupPage() override;
 
     QTabWidget* tabs() const { return m_tabs; }
-    QWidget* overview_page() const;
-    QWidget* scan_page() const;
     // The last check-up's values, kept for the life of the page (the process)
     // as long as the same account (the same site_url) checks up.
     const CheckupRecord& record() const { return m_record; }

@@ -1,7 +1,9 @@
 #include "client/checkup/ui/overview_tab.h"
 
+#include "client/checkup/ui/text_look.h"
 #include "client/settings/config_file.h"
 #include "client/ui/artwork.h"
+#include "client/ui/placement.h"
 #include "client/ui/png_control.h"
 
 #include <QFontMetrics>
@@ -19,21 +21,6 @@ const QString kGoodState = QStringLiteral("体检良好");
 const QString kMinutesAgo = QStringLiteral("上次体检时间是   分钟前");
 const QString kHoursAgo = QStringLiteral("上次体验时间是   小时前");
 
-QFont pixel_font(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-void set_text_colour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 // Counts are kept as label captions and read back as numbers.
 int count_of(const QLabel* label)
 {
@@ -47,9 +34,7 @@ OverviewTab::OverviewTab(settings::ConfigFile* config, QWidget* parent)
 {
     setObjectName(QStringLiteral("检测体验"));
 
-    m_computer = new QLabel(this);
-    m_computer->setObjectName(QStringLiteral("电脑图"));
-    m_computer->setGeometry(40, 60, 180, 150);
+    m_computer = ui::add<QLabel>(this, "电脑图", {40, 60, 180, 150});
     m_computer->setAlignment(Qt::AlignCenter);
     m_computer->setPixmap(ui::art::pixmap(ui::art::computer_warning));
 
@@ -60,27 +45,25 @@ OverviewTab::OverviewTab(settings::ConfigFile* config, QWidget* parent)
     m_state = add_label("体验标签", QStringLiteral("没有体验"), {250, 60, 300, 32}, 22);
     m_headline = add_label("体验标语", QStringLiteral("您的网站已经    天没有体检 ,建议立即体检！"),
                            {250, 104, 390, 26}, 16);
-    m_days = add_label("透明标签3", QStringLiteral("1"), {}, 16);
+    m_days = add_number("透明标签3", 16);
     place_in_gap(m_days, m_headline, QStringLiteral("您的网站已经"), QStringLiteral("    "));
     m_hint = add_label("体验提示", QStringLiteral("建议您每天坚持网站的体检 ,随时关注您的网站"),
                        {250, 140, 390, 22}, 13);
-    m_count = add_label("体验时间差", QStringLiteral("1"), {}, 13);
+    m_count = add_number("体验时间差", 13);
     place_in_gap(m_count, m_hint, QStringLiteral("上次体检时间是"), QStringLiteral("   "));
     m_count->hide();
-    m_minutes = add_label("分钟标签", QStringLiteral("1"), {}, 12);
+    m_minutes = add_number("分钟标签", 12);
     m_minutes->hide();
 
     set_text_colour(m_state, QColor(0x15, 0x65, 0xC0));
-    m_state->setFont(pixel_font(22, true));
+    m_state->setFont(bold_pixel_font(22));
     set_text_colour(m_days, QColor(0xFB, 0x8C, 0x00));
-    m_days->setFont(pixel_font(16, true));
+    m_days->setFont(bold_pixel_font(16));
     set_text_colour(m_count, QColor(0xFB, 0x8C, 0x00));
-    m_count->setFont(pixel_font(13, true));
+    m_count->setFont(bold_pixel_font(13));
     set_text_colour(m_hint, QColor(0x61, 0x61, 0x61));
 
-    m_check_now = new QPushButton(this);
-    m_check_now->setObjectName(QStringLiteral("按钮_立即体检"));
-    m_check_now->setGeometry(250, 190, 183, 73);
+    m_check_now = ui::add<QPushButton>(this, "按钮_立即体检", {250, 190, 183, 73});
     m_check_now->setCursor(Qt::PointingHandCursor);
     m_check_now->setToolTip(QStringLiteral("立即体检"));
     ui::PngControl binder;
@@ -97,13 +80,19 @@ OverviewTab::OverviewTab(settings::ConfigFile* config, QWidget* parent)
     connect(m_hour_clock, &QTimer::timeout, this, &OverviewTab::hour_tick);
 }
 
-QLabel* OverviewTab::add_label(const char* name, const QString& caption, QRect geometry, int pixels)
+QLabel* OverviewTab::add_label(const char* name, const QString& caption, const QRect& rect,
+                               int pixels)
 {
-    auto* label = new QLabel(caption, this);
+    auto* label = ui::add<QLabel>(this, name, rect, caption);
+    label->setFont(pixel_font(pixels));
+    return label;
+}
+
+QLabel* OverviewTab::add_number(const char* name, int pixels)
+{
+    auto* label = new QLabel(QStringLiteral("1"), this);
     label->setObjectName(QString::fromUtf8(name));
     label->setFont(pixel_font(pixels));
-    if (geometry.isValid())
-        label->setGeometry(geometry);
     return label;
 }
 

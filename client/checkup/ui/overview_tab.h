@@ -36,7 +36,9 @@ private:
     void hour_tick();    // 时钟9
     void show_safe_computer();
     void write_count(const char* key, int value);
-    QLabel* add_label(const char* name, const QString& caption, QRect geometry, int pixels);
+    QLabel* add_label(const char* name, const QString& caption, const QRect& rect, int pixels);
+    // A count, "1" at first; placed over its line's blanks or kept hidden.
+    QLabel* add_number(const char* name, int pixels);
     void place_in_gap(QLabel* number, const QLabel* line, const QString& before,
                       const QString& gap);
 

@@ -1,6 +1,8 @@
 #include "client/checkup/ui/scan_tab.h"
 
+#include "client/checkup/ui/text_look.h"
 #include "client/ui/artwork.h"
+#include "client/ui/placement.h"
 #include "client/ui/png_control.h"
 #include "client/ui/scaled_picture.h"
 
@@ -15,26 +17,12 @@ namespace checkup {
 
 namespace {
 
+using ui::add;
+
 constexpr int kBarHeight = 14;
 const QColor kStatusGreen(128, 224, 0);
 const QColor kCaptionColour(0x42, 0x42, 0x42);
 const QColor kValueColour(0x15, 0x65, 0xC0);
-
-QFont pixel_font(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-void set_text_colour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
 
 // The part of the track still to go: a grey rounded bar that the scan
 // pushes out of the frame, uncovering the green bar beneath.
@@ -83,39 +71,43 @@ constexpr ValueField kValueFields[] = {
 ScanTab::ScanTab(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("扫描界面"));
+    build_status_line();
+    build_progress();
+    build_buttons();
+    // The report, hidden until the scan reveals it: ticks at x 28, a
+    // separator in the left margin of each group, captions at 48 and 246.
+    build_seo_report();
+    build_domain_report();
+}
 
-    m_look = new QLabel(this);
-    m_look->setObjectName(QStringLiteral("图片框3"));
-    m_look->setGeometry(28, 16, 48, 48);
+void ScanTab::build_status_line()
+{
+    m_look = add<QLabel>(this, "图片框3", {28, 16, 48, 48});
     set_look(Look::Idle);
 
-    m_status = new QLabel(QStringLiteral("正在检测，请耐心等候......"), this);
-    m_status->setObjectName(QStringLiteral("体验主提示"));
-    m_status->setGeometry(90, 16, 400, 24);
-    m_status->setFont(pixel_font(14, true));
+    m_status = add<QLabel>(this, "体验主提示", {90, 16, 400, 24},
+                           QStringLiteral("正在检测，请耐心等候......"));
+    m_status->setFont(bold_pixel_font(14));
     set_status_colour(kStatusGreen);
+}
 
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("进度框"));
-    frame->setGeometry(90, 48, kProgressEnd, kBarHeight);
-    auto* fill = new QLabel(frame);
-    fill->setGeometry(0, 0, kProgressEnd, kBarHeight);
+void ScanTab::build_progress()
+{
+    auto* frame = add<QWidget>(this, "进度框", {90, 48, kProgressEnd, kBarHeight});
+    auto* fill = add<QLabel>(frame, "", {0, 0, kProgressEnd, kBarHeight});
     fill->setPixmap(ui::art::pixmap(ui::art::checkup_progress));
-    m_bar = new QLabel(frame);
-    m_bar->setObjectName(QStringLiteral("图片框_进度条"));
+    m_bar = add<QLabel>(frame, "图片框_进度条", {0, 0, kProgressEnd, kBarHeight});
     m_bar->setPixmap(track_cover());
-    m_bar->setGeometry(0, 0, kProgressEnd, kBarHeight);
 
-    m_percent = new QLabel(QStringLiteral("0%"), this);
-    m_percent->setObjectName(QStringLiteral("进度百分比"));
-    m_percent->setGeometry(498, 44, 48, 22);
-    m_percent->setFont(pixel_font(14, true));
+    m_percent = add<QLabel>(this, "进度百分比", {498, 44, 48, 22}, QStringLiteral("0%"));
+    m_percent->setFont(bold_pixel_font(14));
     set_text_colour(m_percent, kValueColour);
+}
 
+void ScanTab::build_buttons()
+{
     const auto make_button = [this](const char* name, const QString& caption, int y) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(QString::fromUtf8(name));
-        button->setGeometry(552, y, 80, 30);
+        auto* button = add<QPushButton>(this, name, {552, y, 80, 30}, caption);
         button->setCursor(Qt::PointingHandCursor);
         return button;
     };
@@ -130,65 +122,79 @@ ScanTab::ScanTab(QWidget* parent) : QWidget(parent)
     m_cancel_mark = new QLabel(this);
     m_cancel_mark->setObjectName(QStringLiteral("取消标签"));
     m_cancel_mark->hide();
-
-    // The report, hidden until the scan reveals it: ticks at x 28, a
-    // separator in the left margin of each group, captions at 48 and 246.
-    add_picture_button("对勾1", ui::art::tick, {28, 94});
-    add_label("标签_百度权重", QStringLiteral("【SEO信息】"), {48, 88, 160, 24}, false)
-        ->setFont(pixel_font(14, true));
-    add_picture_button("分割1", ui::art::separator, {8, 119});
-    add_picture_button("对勾2", ui::art::tick, {28, 126});
-    add_label("故障1", QStringLiteral("百度权重："), {48, 121, 80, 22}, false);
-    add_label("标签_百度权重1", {}, {128, 120, 110, 24}, true);
-    add_label("标签_站内链", QStringLiteral("首页内链："), {246, 121, 80, 22}, false);
-    add_label("标签_站内链1", {}, {326, 120, 150, 24}, true);
-    add_label("标签_反链", QStringLiteral("反链数："), {48, 151, 80, 22}, false);
-    add_label("标签_反链1", {}, {128, 150, 110, 24}, true);
-    add_label("标签_出站链接", QStringLiteral("出站链接："), {246, 151, 80, 22}, false);
-    add_label("标签_出站链接1", {}, {326, 150, 150, 24}, true);
-    add_picture_button("分割2", ui::art::separator, {8, 181});
-    add_picture_button("对勾3", ui::art::tick, {28, 188});
-    add_label("标签_收录情况", QStringLiteral("收录情况："), {48, 183, 80, 22}, false);
-    add_label("标签_收录情况1", {}, {128, 182, 500, 24}, true);
-
-    add_label("标签_域名信息", QStringLiteral("【域名信息】"), {48, 224, 160, 24}, false)
-        ->setFont(pixel_font(14, true));
-    add_picture_button("分割3", ui::art::separator_alt, {8, 257});
-    add_picture_button("对勾4", ui::art::tick, {28, 264});
-    add_label("标签_域名IP", QStringLiteral("域名IP："), {48, 259, 80, 22}, false);
-    add_label("标签_域名IP1", {}, {128, 258, 110, 24}, true);
-    add_label("标签_域名年龄", QStringLiteral("域名年龄："), {246, 259, 80, 22}, false);
-    add_label("标签_域名年龄1", {}, {326, 258, 200, 24}, true);
-    add_label("标签_备案信息", QStringLiteral("备案信息："), {48, 289, 80, 22}, false);
-    add_label("标签_备案信息1", {}, {128, 288, 400, 24}, true);
-    add_picture_button("分割4", ui::art::separator, {8, 321});
-    add_picture_button("对勾5", ui::art::tick, {28, 328});
-    add_label("标签_创建时间", QStringLiteral("创建时间："), {48, 323, 80, 22}, false);
-    add_label("标签_创建时间1", {}, {128, 322, 110, 24}, true);
-    add_label("标签_到期时间", QStringLiteral("到期时间："), {246, 323, 80, 22}, false);
-    add_label("标签_到期时间1", {}, {326, 322, 200, 24}, true);
 }
 
-QLabel* ScanTab::add_label(const char* name, const QString& caption, QRect geometry, bool value)
+void ScanTab::build_seo_report()
 {
-    auto* label = new QLabel(caption, this);
-    label->setObjectName(QString::fromUtf8(name));
-    label->setGeometry(geometry);
-    // Numbers stand out a size larger than their captions.
-    label->setFont(pixel_font(value ? 14 : 12, value));
-    set_text_colour(label, value ? kValueColour : kCaptionColour);
+    add_picture_button("对勾1", ui::art::tick, {28, 94});
+    add_heading("标签_百度权重", QStringLiteral("【SEO信息】"), {48, 88, 160, 24});
+    add_picture_button("分割1", ui::art::separator, {8, 119});
+    add_picture_button("对勾2", ui::art::tick, {28, 126});
+    add_caption("故障1", QStringLiteral("百度权重："), {48, 121, 80, 22});
+    add_value("标签_百度权重1", {128, 120, 110, 24});
+    add_caption("标签_站内链", QStringLiteral("首页内链："), {246, 121, 80, 22});
+    add_value("标签_站内链1", {326, 120, 150, 24});
+    add_caption("标签_反链", QStringLiteral("反链数："), {48, 151, 80, 22});
+    add_value("标签_反链1", {128, 150, 110, 24});
+    add_caption("标签_出站链接", QStringLiteral("出站链接："), {246, 151, 80, 22});
+    add_value("标签_出站链接1", {326, 150, 150, 24});
+    add_picture_button("分割2", ui::art::separator, {8, 181});
+    add_picture_button("对勾3", ui::art::tick, {28, 188});
+    add_caption("标签_收录情况", QStringLiteral("收录情况："), {48, 183, 80, 22});
+    add_value("标签_收录情况1", {128, 182, 500, 24});
+}
+
+void ScanTab::build_domain_report()
+{
+    add_heading("标签_域名信息", QStringLiteral("【域名信息】"), {48, 224, 160, 24});
+    add_picture_button("分割3", ui::art::separator_alt, {8, 257});
+    add_picture_button("对勾4", ui::art::tick, {28, 264});
+    add_caption("标签_域名IP", QStringLiteral("域名IP："), {48, 259, 80, 22});
+    add_value("标签_域名IP1", {128, 258, 110, 24});
+    add_caption("标签_域名年龄", QStringLiteral("域名年龄："), {246, 259, 80, 22});
+    add_value("标签_域名年龄1", {326, 258, 200, 24});
+    add_caption("标签_备案信息", QStringLiteral("备案信息："), {48, 289, 80, 22});
+    add_value("标签_备案信息1", {128, 288, 400, 24});
+    add_picture_button("分割4", ui::art::separator, {8, 321});
+    add_picture_button("对勾5", ui::art::tick, {28, 328});
+    add_caption("标签_创建时间", QStringLiteral("创建时间："), {48, 323, 80, 22});
+    add_value("标签_创建时间1", {128, 322, 110, 24});
+    add_caption("标签_到期时间", QStringLiteral("到期时间："), {246, 323, 80, 22});
+    add_value("标签_到期时间1", {326, 322, 200, 24});
+}
+
+void ScanTab::add_report_label(const char* name, const QString& caption, const QRect& rect,
+                               const QFont& font, const QColor& colour)
+{
+    auto* label = add<QLabel>(this, name, rect, caption);
+    label->setFont(font);
+    set_text_colour(label, colour);
     // Values are cut out of the statistics site's pages.
     label->setTextFormat(Qt::PlainText);
     label->hide();
-    return label;
+}
+
+void ScanTab::add_heading(const char* name, const QString& caption, const QRect& rect)
+{
+    add_report_label(name, caption, rect, bold_pixel_font(14), kCaptionColour);
+}
+
+void ScanTab::add_caption(const char* name, const QString& caption, const QRect& rect)
+{
+    add_report_label(name, caption, rect, pixel_font(12), kCaptionColour);
+}
+
+void ScanTab::add_value(const char* name, const QRect& rect)
+{
+    // Numbers stand out a size larger than their captions.
+    add_report_label(name, {}, rect, bold_pixel_font(14), kValueColour);
 }
 
 QPushButton* ScanTab::add_picture_button(const char* name, const char* picture, QPoint at)
 {
-    auto* button = new QPushButton(this);
-    button->setObjectName(QString::fromUtf8(name));
     const QImage image = ui::art::image(picture);
-    button->setGeometry(QRect(at, image.isNull() ? QSize(14, 14) : ui::layout_size(image)));
+    auto* button =
+        add<QPushButton>(this, name, {at, image.isNull() ? QSize(14, 14) : ui::layout_size(image)});
     button->setFocusPolicy(Qt::NoFocus);
     ui::PngControl binder;
     binder.attach(button);

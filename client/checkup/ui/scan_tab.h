@@ -45,7 +45,17 @@ public:
     void hide_report();
 
 private:
-    QLabel* add_label(const char* name, const QString& caption, QRect geometry, bool value);
+    void build_status_line();
+    void build_progress();
+    void build_buttons();
+    void build_seo_report();
+    void build_domain_report();
+    // The report's labels, hidden until revealed.
+    void add_report_label(const char* name, const QString& caption, const QRect& rect,
+                          const QFont& font, const QColor& colour);
+    void add_heading(const char* name, const QString& caption, const QRect& rect);
+    void add_caption(const char* name, const QString& caption, const QRect& rect);
+    void add_value(const char* name, const QRect& rect);
     QPushButton* add_picture_button(const char* name, const char* picture, QPoint at);
     void show_named(std::span<const char* const> names);
     QWidget* control(const char* name) const;

@@ -24,10 +24,6 @@ class ResultsMenu final : public QObject {
 public:
     ResultsMenu(const RankingControls& controls, ui::AppContext& context, QObject* parent);
 
-    // The row the menu acts on, recorded each time it opens.
-    const QString& menu_keyword() const { return m_menu_keyword; }
-    int menu_page() const { return m_menu_page; }
-
 Q_SIGNALS:
     void trend_requested(const QString& keyword);
 
@@ -43,6 +39,7 @@ private:
     ui::AppContext& m_context;
     QMenu* m_menu = nullptr;
     QAction* m_trend = nullptr;
+    // The row the menu acts on, recorded each time it opens.
     QString m_menu_keyword;
     int m_menu_page = 0;
 };

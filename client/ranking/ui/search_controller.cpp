@@ -39,9 +39,10 @@ SearchController::SearchController(const RankingControls& controls, ui::AppConte
     m_busy_movie = new QMovie(ui::art::movie(ui::art::search_busy), {}, this);
     show_idle_look();
     keep_selection_in_step();
-    connect(m_controls.search_button, &QPushButton::clicked, this, [this] { activate(false); });
+    connect(m_controls.search_button, &QPushButton::clicked, this,
+            [this] { activate(Trigger::TextButton); });
     connect(m_controls.search_picture_button, &QPushButton::clicked, this,
-            [this] { activate(true); });
+            [this] { activate(Trigger::PictureButton); });
 }
 
 SearchController::~SearchController()
@@ -63,7 +64,7 @@ void SearchController::cancel()
         stop();
 }
 
-void SearchController::activate(bool from_picture_button)
+void SearchController::activate(Trigger trigger)
 {
     if (searching()) {
         stop();
@@ -80,16 +81,16 @@ void SearchController::activate(bool from_picture_button)
                         ui::Buttons::Ok, ui::Icon::Information, page);
         return;
     }
-    start(from_picture_button);
+    start(trigger);
 }
 
-void SearchController::start(bool from_picture_button)
+void SearchController::start(Trigger trigger)
 {
     // A broken history file is moved aside (and the user told) before the
     // job's recorder opens it.
     if (m_history)
         m_history->prepare();
-    show_busy_look(from_picture_button);
+    show_busy_look(trigger);
     const std::uint64_t generation = ++m_generation;
     auto sink = std::make_shared<PostingSearchSink>(
         this, generation, [this](std::uint64_t g) { return g == m_generation; },
@@ -144,12 +145,13 @@ void SearchController::show_idle_look()
     m_controls.search_picture_button->setProperty(kBusyProperty, false);
 }
 
-void SearchController::show_busy_look(bool picture_button_too)
+void SearchController::show_busy_look(Trigger trigger)
 {
     m_controls.search_picture->setMovie(m_busy_movie);
     m_busy_movie->start();
     m_controls.search_picture->setProperty(kBusyProperty, true);
-    if (picture_button_too) {
+    // Only the picture button's own click shows it busy.
+    if (trigger == Trigger::PictureButton) {
         ui::set_button_face(m_controls.search_picture_button,
                             ui::art::pixmap(ui::art::search_button_busy));
         m_controls.search_picture_button->setToolTip(kBusyCaption);

@@ -37,11 +37,13 @@ public:
     void cancel();
 
 private:
-    void activate(bool from_picture_button);
-    void start(bool from_picture_button);
+    // Which of the two search controls was clicked.
+    enum class Trigger { TextButton, PictureButton };
+    void activate(Trigger trigger);
+    void start(Trigger trigger);
     void stop();
     void show_idle_look();
-    void show_busy_look(bool picture_button_too);
+    void show_busy_look(Trigger trigger);
     void keep_selection_in_step();
     void sync_keyword_rows();
 

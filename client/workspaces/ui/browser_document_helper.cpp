@@ -97,6 +97,7 @@ ElementInfo element_from(const QVariant& reply)
 }
 
 const QString kTextTypes = QStringLiteral("text|password|file");
+const QString kImageTypes = QStringLiteral("image");
 
 }  // namespace
 
@@ -122,8 +123,7 @@ void BrowserDocumentHelper::release()
     m_window.clear();
 }
 
-void BrowserDocumentHelper::run(Action action, bool images, const QString& types,
-                                const QString& identifier, int index, const QString& value,
+void BrowserDocumentHelper::run(Action action, const Lookup& lookup, const QString& value,
                                 std::function<void(const ElementInfo&, bool)> finished)
 {
     if (!m_document) {
@@ -133,7 +133,8 @@ void BrowserDocumentHelper::run(Action action, bool images, const QString& types
     const QString verb = action == Action::SetValue ? QStringLiteral("set")
                          : action == Action::Click  ? QStringLiteral("click")
                                                     : QStringLiteral("find");
-    const QJsonArray arguments{verb, images, types, identifier, index, value};
+    const bool images = lookup.walk == Walk::InputsThenImages;
+    const QJsonArray arguments{verb, images, lookup.types, lookup.identifier, lookup.index, value};
     const QString script =
         QString::fromUtf8(kFinderScript) + QStringLiteral(".apply(null, ") +
         QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)) +
@@ -149,14 +150,14 @@ void BrowserDocumentHelper::run(Action action, bool images, const QString& types
 void BrowserDocumentHelper::find_input_by_types(const QString& types, const QString& identifier,
                                                 int index, FoundCallback found)
 {
-    run(Action::Find, false, types, identifier, index, {},
+    run(Action::Find, {Walk::InputsThenButtons, types, identifier, index}, {},
         [found = std::move(found)](const ElementInfo& element, bool) { found(element); });
 }
 
 void BrowserDocumentHelper::find_image_element(const QString& types, const QString& identifier,
                                                int index, FoundCallback found)
 {
-    run(Action::Find, true, types, identifier, index, {},
+    run(Action::Find, {Walk::InputsThenImages, types, identifier, index}, {},
         [found = std::move(found)](const ElementInfo& element, bool) { found(element); });
 }
 
@@ -169,7 +170,7 @@ void BrowserDocumentHelper::find_text_input(const QString& identifier, int index
 void BrowserDocumentHelper::set_text_input_value(const QString& identifier, const QString& value,
                                                  int index, DoneCallback done)
 {
-    run(Action::SetValue, false, kTextTypes, identifier, index, value,
+    run(Action::SetValue, {Walk::InputsThenButtons, kTextTypes, identifier, index}, value,
         [done = std::move(done)](const ElementInfo& element, bool assigned) {
             done(element.found && assigned);
         });
@@ -177,7 +178,7 @@ void BrowserDocumentHelper::set_text_input_value(const QString& identifier, cons
 
 void BrowserDocumentHelper::click_image(const QString& identifier, int index, DoneCallback done)
 {
-    run(Action::Click, true, QStringLiteral("image"), identifier, index, {},
+    run(Action::Click, {Walk::InputsThenImages, kImageTypes, identifier, index}, {},
         [done = std::move(done)](const ElementInfo& element, bool) { done(element.found); });
 }
 

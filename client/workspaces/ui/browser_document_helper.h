@@ -51,7 +51,7 @@ public:
                              FoundCallback found);
     // As find_input_by_types, and an element whose src contains `identifier`
     // matches too; when `types` mentions "image" every img element of the
-    // body follows the inputs.
+    // body follows the inputs. click_image clicks what this finds for "image".
     void find_image_element(const QString& types, const QString& identifier, int index,
                             FoundCallback found);
 
@@ -59,13 +59,23 @@ public:
     // True when the chosen element's value could be assigned.
     void set_text_input_value(const QString& identifier, const QString& value, int index,
                               DoneCallback done);
-    // True when an element was found (and clicked).
+    // find_image_element("image", identifier, index), then a click on the
+    // element; true when an element was found (and clicked).
     void click_image(const QString& identifier, int index, DoneCallback done);
 
 private:
     enum class Action { Find, SetValue, Click };
-    void run(Action action, bool images, const QString& types, const QString& identifier, int index,
-             const QString& value, std::function<void(const ElementInfo&, bool)> finished);
+    // What a lookup walks after the inputs of the listed types: the buttons,
+    // or the images (whose src may then match the identifier as well).
+    enum class Walk { InputsThenButtons, InputsThenImages };
+    struct Lookup {
+        Walk walk;
+        QString types;
+        QString identifier;
+        int index;
+    };
+    void run(Action action, const Lookup& lookup, const QString& value,
+             std::function<void(const ElementInfo&, bool)> finished);
 
     QPointer<QWidget> m_window;
     QPointer<QWebEnginePage> m_document;

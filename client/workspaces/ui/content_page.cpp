@@ -2,6 +2,7 @@
 
 #include "client/account/account_session.h"
 #include "client/ui/app_context.h"
+#include "client/ui/placement.h"
 #include "client/ui/seams.h"
 #include "client/workspaces/ui/hosted_browser.h"
 #include "client/workspaces/ui/page_load_wait.h"
@@ -26,9 +27,7 @@ ContentPage::ContentPage(ui::AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("ContentPage"));
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("高级选择夹1"));
-    m_tabs->setGeometry(7, 8, 898, 32);
+    m_tabs = ui::add<QTabWidget>(this, "高级选择夹1", {7, 8, 898, 32});
     m_tabs->setDocumentMode(true);
     for (const char* title : kContentTabTitles)
         m_tabs->addTab(new QWidget, QString::fromUtf8(title));
@@ -38,9 +37,8 @@ ContentPage::ContentPage(ui::AppContext& context, QWidget* parent)
     m_browser->setGeometry(0, 39, 900, 434);
 
     m_loading_picture = make_loading_picture(this, QStringLiteral("图片框9"), 400, 160);
-    m_loading_caption =
-        make_caption(this, QStringLiteral("透明标签_载入中"), QStringLiteral("载入中..."));
-    m_loading_caption->setGeometry(415, 265, 80, 20);
+    m_loading_caption = make_caption(this, QStringLiteral("透明标签_载入中"), {415, 265, 80, 20},
+                                     QStringLiteral("载入中..."));
     m_loading_caption->hide();
 }
 

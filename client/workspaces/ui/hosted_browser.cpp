@@ -2,6 +2,7 @@
 
 #include "client/ui/artwork.h"
 #include "client/ui/desktop_links.h"
+#include "client/ui/placement.h"
 
 #include <QLabel>
 #include <QMovie>
@@ -54,10 +55,9 @@ void hide_loading_picture(QLabel* picture)
     picture->hide();
 }
 
-QLabel* make_caption(QWidget* parent, const QString& name, const QString& text)
+QLabel* make_caption(QWidget* parent, const QString& name, const QRect& rect, const QString& text)
 {
-    auto* caption = new QLabel(text, parent);
-    caption->setObjectName(name);
+    auto* caption = ui::add<QLabel>(parent, name, rect, text);
     caption->setAttribute(Qt::WA_TranslucentBackground);
     return caption;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QRect;
 class QWebEngineView;
 class QWidget;
 
@@ -21,8 +22,8 @@ QLabel* make_loading_picture(QWidget* parent, const QString& name, int x, int y)
 void show_loading_picture(QLabel* picture);
 void hide_loading_picture(QLabel* picture);
 
-// A transparent caption, "载入中..." on the loading look.
-QLabel* make_caption(QWidget* parent, const QString& name, const QString& text);
+// A transparent caption at `rect`, "载入中..." on the loading look.
+QLabel* make_caption(QWidget* parent, const QString& name, const QRect& rect, const QString& text);
 
 // Whether `page` is the page its tab control shows.
 bool is_shown_page(const QWidget* page);

@@ -4,6 +4,7 @@
 #include "client/ui/app_context.h"
 #include "client/ui/browser_agent.h"
 #include "client/ui/picture_box.h"
+#include "client/ui/placement.h"
 #include "client/web/http.h"
 #include "client/workspaces/ui/hosted_browser.h"
 #include "client/workspaces/ui/image_to_format.h"
@@ -23,9 +24,7 @@ MobilePage::MobilePage(ui::AppContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("MobilePage"));
 
-    m_backdrop = new ui::PictureBox(this);
-    m_backdrop->setObjectName(QStringLiteral("图片框10"));
-    m_backdrop->setGeometry(mobile_backdrop_rect());
+    m_backdrop = ui::add<ui::PictureBox>(this, "图片框10", mobile_backdrop_rect());
 
     m_phone_browser = make_hosted_browser(this, QStringLiteral("互联网浏览器_手机"));
     m_phone_browser->setGeometry(mobile_viewer_rect());
@@ -34,9 +33,7 @@ MobilePage::MobilePage(ui::AppContext& context, QWidget* parent)
     m_viewer = make_html_viewer(this, QStringLiteral("超文本浏览框3"));
     m_viewer->setGeometry(mobile_viewer_rect());
 
-    m_qr_code = new ui::PictureBox(this);
-    m_qr_code->setObjectName(QStringLiteral("图片框_二维码"));
-    m_qr_code->setGeometry(mobile_qr_rect());
+    m_qr_code = ui::add<ui::PictureBox>(this, "图片框_二维码", mobile_qr_rect());
     m_qr_code->set_mode(ui::PictureBox::Mode::Scaled);
 
     const QRect viewer = mobile_viewer_rect();

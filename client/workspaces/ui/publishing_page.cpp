@@ -1,9 +1,11 @@
 #include "client/workspaces/ui/publishing_page.h"
 
 #include "client/account/account_session.h"
+#include "client/account/service_status.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
 #include "client/ui/find_control.h"
+#include "client/ui/placement.h"
 #include "client/ui/seams.h"
 #include "client/web/ui/browser_document.h"
 #include "client/workspaces/publishing_run.h"
@@ -24,6 +26,8 @@
 namespace workspaces {
 
 namespace {
+
+using ui::add;
 
 const QString kPublish = QStringLiteral("发布");
 const QString kCancelPublish = QStringLiteral("取消发布");
@@ -46,9 +50,7 @@ PublishingPage::PublishingPage(ui::AppContext& context, QWidget* parent)
     m_viewer = make_html_viewer(this, QStringLiteral("超文本浏览框2"));
     m_viewer->setGeometry(0, 0, 560, 465);
 
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("超级列表框1"));
-    m_list->setGeometry(566, 6, 328, 380);
+    m_list = add<QTreeWidget>(this, "超级列表框1", {566, 6, 328, 380});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setHeaderLabels({QStringLiteral("选择"), QStringLiteral("平台名称"),
@@ -59,44 +61,41 @@ PublishingPage::PublishingPage(ui::AppContext& context, QWidget* parent)
     m_list->hide();
     connect(m_list, &QTreeWidget::itemChanged, this, &PublishingPage::on_item_changed);
 
-    m_select_all = new QCheckBox(QStringLiteral("全选"), this);
-    m_select_all->setObjectName(QStringLiteral("选择框_全选"));
-    m_select_all->setGeometry(570, 394, 60, 24);
+    m_select_all = add<QCheckBox>(this, "选择框_全选", {570, 394, 60, 24}, QStringLiteral("全选"));
     connect(m_select_all, &QCheckBox::clicked, this, &PublishingPage::on_select_all);
 
-    m_publish = new QPushButton(kPublish, this);
-    m_publish->setObjectName(QStringLiteral("按钮_发布"));
-    m_publish->setGeometry(700, 392, 86, 28);
+    m_publish = add<QPushButton>(this, "按钮_发布", {700, 392, 86, 28}, kPublish);
     m_publish->hide();
     connect(m_publish, &QPushButton::clicked, this, &PublishingPage::on_publish);
 
-    m_refresh = new QPushButton(QStringLiteral("刷新"), this);
-    m_refresh->setObjectName(QStringLiteral("按钮_刷新"));
-    m_refresh->setGeometry(796, 392, 86, 28);
+    m_refresh = add<QPushButton>(this, "按钮_刷新", {796, 392, 86, 28}, QStringLiteral("刷新"));
     m_refresh->hide();
     connect(m_refresh, &QPushButton::clicked, this, &PublishingPage::on_refresh);
 
-    m_status_picture = new QLabel(this);
-    m_status_picture->setObjectName(QStringLiteral("图片框2"));
-    m_status_picture->setGeometry(570, 428, 28, 28);
+    m_status_picture = add<QLabel>(this, "图片框2", {570, 428, 28, 28});
     m_status_picture->setScaledContents(true);
     m_status_picture->setAttribute(Qt::WA_TranslucentBackground);
 
-    m_done_caption =
-        make_caption(this, QStringLiteral("透明标签_完成提示"), QStringLiteral("未发布"));
-    m_done_caption->setGeometry(604, 432, 80, 20);
+    m_done_caption = make_caption(this, QStringLiteral("透明标签_完成提示"), {604, 432, 80, 20},
+                                  QStringLiteral("未发布"));
     m_done_caption->hide();
-    m_result_caption = make_caption(this, QStringLiteral("透明标签_发布结果"), result_text(0));
-    m_result_caption->setGeometry(690, 432, 200, 20);
+    m_result_caption = make_caption(this, QStringLiteral("透明标签_发布结果"), {690, 432, 200, 20},
+                                    result_text(0));
     m_result_caption->hide();
 
     m_loading_picture = make_loading_picture(this, QStringLiteral("图片框8"), 400, 160);
-    m_loading_caption =
-        make_caption(this, QStringLiteral("透明标签_载入提示"), QStringLiteral("载入中..."));
-    m_loading_caption->setGeometry(415, 265, 80, 20);
+    m_loading_caption = make_caption(this, QStringLiteral("透明标签_载入提示"), {415, 265, 80, 20},
+                                     QStringLiteral("载入中..."));
     m_loading_caption->hide();
 
     set_status(Status::Idle);
+
+    // The pane beside the list shows the account server's SEO page once an hour.
+    if (m_context.events)
+        connect(m_context.events, &ui::SessionEvents::hourly_reload, this, [this] {
+            m_viewer->setUrl(
+                QUrl(QString::fromStdString(account::account_seo_url(m_context.endpoints))));
+        });
 }
 
 void PublishingPage::run_page_work(std::function<void()> done)
@@ -126,8 +125,6 @@ void PublishingPage::start_opening()
     if (m_list_state == 1) {
         m_list_state = 2;
         start_list_load();
-    } else {
-        m_list_ready = true;
     }
     try_finish(generation);
 }
@@ -173,7 +170,6 @@ void PublishingPage::show_platforms(int generation, const std::vector<Platform>&
     }
     m_ticks->reset(platforms.size());
     m_list_pending = false;
-    m_list_ready = true;
     try_finish(m_work_generation);
 }
 

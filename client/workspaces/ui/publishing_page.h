@@ -31,9 +31,6 @@ public:
 
     void run_page_work(std::function<void()> done) override;
 
-    // Set once a platform list has been delivered; never cleared.
-    bool platform_list_ready() const { return m_list_ready; }
-
 private:
     enum class Status { Idle, Busy };
 
@@ -66,7 +63,6 @@ private:
 
     // 1: the list must be (re)loaded; 2: loading has been started.
     int m_list_state = 1;
-    bool m_list_ready = false;
     bool m_list_pending = false;
     bool m_viewer_pending = false;
     int m_work_generation = 0;

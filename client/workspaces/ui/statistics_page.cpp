@@ -22,9 +22,8 @@ StatisticsPage::StatisticsPage(ui::AppContext& context, QWidget* parent)
     m_browser = make_hosted_browser(this, QStringLiteral("互联网浏览器1"));
     m_browser->setGeometry(-1, 0, 902, 466);
     m_loading_picture = make_loading_picture(this, QStringLiteral("图片框7"), 400, 160);
-    m_loading_caption =
-        make_caption(this, QStringLiteral("透明标签_载入中1"), QStringLiteral("载入中..."));
-    m_loading_caption->setGeometry(415, 265, 80, 20);
+    m_loading_caption = make_caption(this, QStringLiteral("透明标签_载入中1"), {415, 265, 80, 20},
+                                     QStringLiteral("载入中..."));
     m_loading_caption->hide();
 }
 

@@ -3,6 +3,7 @@
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
 #include "client/ui/picture_box.h"
+#include "client/ui/placement.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -49,8 +50,7 @@ WechatPage::WechatPage(ui::AppContext& context, QWidget* parent)
     : ui::FeaturePage(parent), m_context(context)
 {
     setObjectName(QStringLiteral("WechatPage"));
-    auto* panel = new ui::PictureBox(this);
-    panel->setGeometry(0, 0, 900, 465);
+    auto* panel = ui::add<ui::PictureBox>(this, "", {0, 0, 900, 465});
     panel->set_picture(wechat_panel(panel->size()));
 }
 

@@ -62,6 +62,7 @@ protected:
         m_session->record().web_url = kSite;
         m_session->set_signed_in(true);
         m_context.session = m_session.get();
+        m_context.events = &m_events;
         m_page = std::make_unique<CheckupPage>(m_context);
         set_page(m_page.get());
     }
@@ -86,6 +87,7 @@ protected:
     std::unique_ptr<settings::ConfigFile> m_config;
     std::unique_ptr<account::AccountSession> m_session;
     ui::AppContext m_context;
+    ui::SessionEvents m_events;
     std::unique_ptr<CheckupPage> m_page;
     int m_step = 3;
 };
@@ -99,6 +101,14 @@ TEST_F(CheckupPageTest, SignedOutStartAsksToSignInFirst)
     EXPECT_EQ(m_boxes[0].title, QStringLiteral("提示"));
     EXPECT_EQ(m_page->tabs()->currentIndex(), 0);
     EXPECT_TRUE(m_server.targets().empty());
+}
+
+TEST_F(CheckupPageTest, SignOutShowsTheOverviewAgain)
+{
+    m_page->tabs()->setCurrentIndex(1);
+    m_session->set_signed_in(false);
+    Q_EMIT m_events.signed_out();
+    EXPECT_EQ(m_page->tabs()->currentIndex(), 0);
 }
 
 TEST_F(CheckupPageTest, ScanRevealsTheReportByPositionAndEndsAtFullProgress)

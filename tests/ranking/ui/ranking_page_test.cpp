@@ -9,6 +9,7 @@
 
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "support/ui/controls.h"
 #include "support/ui/message_boxes.h"
 #include "support/xlsx_sheet.h"
 
@@ -72,9 +73,7 @@ protected:
     template <typename T>
     T* control(const char* name) const
     {
-        T* found = page->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::control_below<T>(page.get(), name);
     }
 
     QTreeWidget* keywords() const { return control<QTreeWidget>("超级列表框_要检索的关键字"); }

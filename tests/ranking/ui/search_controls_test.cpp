@@ -8,6 +8,7 @@
 #include "client/web/endpoints.h"
 
 #include "support/sim_suite.h"
+#include "support/ui/controls.h"
 #include "support/ui/message_boxes.h"
 
 #include <QCheckBox>
@@ -49,9 +50,7 @@ protected:
     template <typename T>
     T* control(const char* name) const
     {
-        T* found = page->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::control_below<T>(page.get(), name);
     }
     QTreeWidget* results() const { return control<QTreeWidget>("超级列表框_检索结果"); }
     QString caption() const { return control<QPushButton>("按钮_检索")->text(); }

@@ -44,9 +44,7 @@ protected:
     template <typename T = QWidget>
     static T* in(shell::SkinCenter* center, const char* name)
     {
-        T* control = ui::find_control<T>(center, QString::fromUtf8(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
+        return testsupport::control_of_window<T>(center, name);
     }
 
     static std::vector<int> visible_marks(shell::SkinCenter* center)

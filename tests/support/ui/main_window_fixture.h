@@ -8,12 +8,12 @@
 #include "client/shell/app_state.h"
 #include "client/shell/main_window.h"
 #include "client/ui/app_context.h"
-#include "client/ui/find_control.h"
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
 #include "support/files.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
+#include "support/ui/controls.h"
 #include "support/ui/message_boxes.h"
 #include "support/ui/offscreen.h"
 
@@ -88,9 +88,7 @@ protected:
     template <typename T = QWidget>
     T* find(const char* name) const
     {
-        T* control = ui::find_control<T>(m_window.get(), QString::fromUtf8(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
+        return control_of_window<T>(m_window.get(), name);
     }
 
     // Starts `program` (a client) as a process of its own over the fixture's

@@ -7,10 +7,10 @@
 #include "client/shell/application.h"
 #include "client/shell/main_window.h"
 #include "client/ui/browser_agent.h"
-#include "client/ui/find_control.h"
 #include "client/ui/seams.h"
 #include "support/sim_suite.h"
 #include "support/temp_dir.h"
+#include "support/ui/controls.h"
 #include "support/ui/message_boxes.h"
 
 #include <QPushButton>
@@ -62,9 +62,7 @@ protected:
     template <typename T = QWidget>
     T* control(const char* name)
     {
-        T* found = ui::find_control<T>(&window(), QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testsupport::control_of_window<T>(&window(), name);
     }
 
     bool buttons_enabled()
