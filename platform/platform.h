@@ -93,9 +93,6 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
 // cannot be told (never the current folder in its place).
 std::string executable_dir();
 
-// Hands a URL or a path to the desktop's opener (xdg-open), detached.
-bool open_with_desktop(const std::string& url_or_path);
-
 // The whole of a regular file; nothing when it is absent or unreadable.
 std::optional<std::string> read_file(const std::string& path);
 // Replaces a file's content through a temporary file beside it and a rename,

@@ -47,11 +47,4 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
     return true;
 }
 
-bool open_with_desktop(const std::string& url_or_path)
-{
-    if (url_or_path.empty())
-        return false;
-    return start_detached("xdg-open", {url_or_path});
-}
-
 }  // namespace platform

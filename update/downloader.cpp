@@ -6,6 +6,7 @@
 #include "update/piece_queue.h"
 #include "update/prefix_follower.h"
 #include "update/signature_stream.h"
+#include "version/version.h"
 
 #include <curl/curl.h>
 
@@ -395,7 +396,7 @@ void Downloader::Task::configure(EngineTransfer& t)
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Varnel-Update/3.0.6");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Varnel-Update/" VARNEL_VERSION_NUMBER);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, m_options.connect_timeout_ms);
     // A connection that delivers nothing for the receive limit is given up.
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);

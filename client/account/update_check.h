@@ -2,6 +2,8 @@
 // The update check: the published version against ours, and the command
 // line that hands the update over to the updater.
 
+#include "version/version.h"
+
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -9,10 +11,10 @@
 
 namespace account {
 
-inline constexpr std::string_view kClientVersion = "V3.0.6";
+inline constexpr std::string_view kClientVersion = version::kText;
 // The status line's version caption (透明标签_版本); a sign-in stores the
 // version it ends with in config.ini.
-inline constexpr std::string_view kVersionCaption = "主程序版本：V3.0.6";
+inline constexpr std::string_view kVersionCaption = "主程序版本：" VARNEL_VERSION_TEXT;
 static_assert(kVersionCaption.ends_with(kClientVersion));
 inline constexpr std::string_view kUpdateFailedText = "检查自动更新失败，请检查网络";
 

@@ -27,12 +27,6 @@ void SearchSelection::set_engine(Engine engine, bool ticked)
     }
 }
 
-std::size_t SearchSelection::row_count() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_rows.size();
-}
-
 std::optional<KeywordRow> SearchSelection::row(std::size_t index) const
 {
     std::lock_guard lock(m_mutex);

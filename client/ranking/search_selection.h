@@ -24,7 +24,6 @@ public:
     void set_chosen(std::size_t row, bool chosen);
     void set_engine(Engine engine, bool ticked);
 
-    std::size_t row_count() const;
     // Empty past the end of the list.
     std::optional<KeywordRow> row(std::size_t index) const;
     int chosen_count() const;

@@ -122,7 +122,8 @@ void MainWindow::build_title_strip()
 {
     auto* icon = add<QLabel>(this, "", {10, 4, 20, 20});
     icon->setPixmap(ui::scaled_for_display(ui::art::pixmap(ui::art::app_icon), QSize(20, 20)));
-    m_title = add_label(this, "透明标签_标题", QStringLiteral("Quenta V3.0.6"), {10, 2, 262, 24});
+    m_title = add_label(this, "透明标签_标题", QStringLiteral("Quenta " VARNEL_VERSION_TEXT),
+                        {10, 2, 262, 24});
     m_title->setProperty("role", QStringLiteral("title"));
     m_title->setIndent(26);
     lift(m_title);

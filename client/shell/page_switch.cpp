@@ -25,6 +25,8 @@ PageSwitch::PageSwitch(MainWindow& window) : QObject(&window), m_window(window)
         ui::FeaturePage* feature_page = window.page(page);
         connect(feature_page, &ui::FeaturePage::select_requested, this,
                 [this, page] { select(page); });
+        connect(feature_page, &ui::FeaturePage::again_requested, this,
+                [this, page](ui::FeaturePage::WhenBusy when_busy) { run_again(page, when_busy); });
     }
 }
 
@@ -63,6 +65,14 @@ void PageSwitch::switch_to(int page)
         if (alive && *alive == generation)
             set_buttons_enabled(true);
     });
+}
+
+void PageSwitch::run_again(int page, ui::FeaturePage::WhenBusy when_busy)
+{
+    if (m_buttons[page]->isEnabled())
+        switch_to(page);
+    else if (when_busy == ui::FeaturePage::WhenBusy::RunWorkNow)
+        m_window.page(page)->run_page_work([] {});
 }
 
 void PageSwitch::switch_to_checkup()

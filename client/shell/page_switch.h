@@ -3,6 +3,8 @@
 // the back-end user agent, the signed-in guard, the skin refresh, the one
 // visible highlight, the buttons disabled while the page works.
 
+#include "client/ui/feature_page.h"
+
 #include <QObject>
 
 #include <array>
@@ -24,6 +26,7 @@ public:
     void switch_to(int page);
 
 private:
+    void run_again(int page, ui::FeaturePage::WhenBusy when_busy);
     void switch_to_checkup();
     void show_highlight(int page);
     void set_buttons_enabled(bool enabled);

@@ -20,11 +20,22 @@ public:
     // Pages that select themselves at a point of their own work.
     virtual bool selects_itself() const { return false; }
 
+    // What a request to run the page again does while its feature button is
+    // disabled because work is under way.
+    enum class WhenBusy { Ignore, RunWorkNow };
+
+    // Runs the page again as its feature button would, guard included. The
+    // shell answers the request; a page shown on its own (tests, no shell)
+    // gets false and runs its work itself.
+    bool request_again(WhenBusy when_busy);
+
 Q_SIGNALS:
     // Ask the page area to show this page.
     void select_requested();
     // Ask the shell to re-apply every skinned picture.
     void skin_refresh_requested();
+    // Ask the shell to run this page again (see request_again).
+    void again_requested(ui::FeaturePage::WhenBusy when_busy);
 };
 
 }  // namespace ui

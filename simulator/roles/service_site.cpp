@@ -4,13 +4,15 @@
 #include "simulator/json_text.h"
 #include "simulator/role_context.h"
 #include "simulator/roles/roles.h"
+#include "version/version.h"
 
 #include <httplib.h>
 
 namespace sim {
 namespace {
 
-constexpr const char* client_version = "V3.0.6";
+// The service publishes the client it was built with unless a scenario says otherwise.
+constexpr const char* client_version = VARNEL_VERSION_TEXT;
 
 void manifest(RoleContext& ctx, httplib::Response& res)
 {

@@ -135,7 +135,7 @@ protected:
 TEST_F(PerUserInstallTest, InstallsValidDesktopFilesUpgradesInPlaceAndUninstallKeepsTheUsersData)
 {
     for (const fs::path& packaged : {kSource / "packaging/varnel.desktop",
-                                     kSource / "packaging/invalid.varnel.Varnel.metainfo.xml"})
+                                     kSource / "packaging/invalid.varnel.Varnel.metainfo.xml.in"})
         ASSERT_TRUE(fs::exists(packaged)) << packaged;
 
     ASSERT_EQ(install(), 0) << m_output;

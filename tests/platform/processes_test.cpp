@@ -96,7 +96,6 @@ TEST(Processes, ProgramsThatCannotStartReportFailure)
     EXPECT_FALSE(platform::start_detached("", {}));
     EXPECT_FALSE(platform::start_detached("/no/such/program", {}));
     EXPECT_FALSE(platform::start_detached("no-such-program-varnel", {"x"}));
-    EXPECT_FALSE(platform::open_with_desktop(""));
 }
 
 }  // namespace

@@ -7,10 +7,8 @@
 #include "client/ranking/ui/search_controller.h"
 #include "client/ranking/ui/trend_dialog.h"
 #include "client/ui/app_context.h"
-#include "client/ui/find_control.h"
 #include "client/ui/seams.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -120,11 +118,8 @@ void RankingPage::ask_again()
     // "Again" is the whole click of the feature button, guard and all; it
     // starts once this one has unwound.
     QTimer::singleShot(0, this, [this] {
-        if (auto* button =
-                ui::find_control<QAbstractButton>(window(), QStringLiteral("按钮_全网营销"))) {
-            button->click();
+        if (request_again(WhenBusy::Ignore))
             return;
-        }
         // A page shown on its own (no main window around it) runs its work directly.
         if (m_context.session && !m_context.session->signed_in()) {
             ui::message_box(QStringLiteral("请先登陆"), QStringLiteral("提示"));

@@ -4,7 +4,6 @@
 #include "client/account/service_status.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
-#include "client/ui/find_control.h"
 #include "client/ui/placement.h"
 #include "client/ui/seams.h"
 #include "client/web/ui/browser_document.h"
@@ -225,10 +224,7 @@ void PublishingPage::on_refresh()
         start_opening();
         return;
     }
-    auto* feature_button = ui::find_control<QPushButton>(window(), QStringLiteral("按钮_信息发布"));
-    if (feature_button && feature_button->isEnabled())
-        feature_button->click();
-    else
+    if (!request_again(WhenBusy::RunWorkNow))
         run_page_work([] {});
 }
 

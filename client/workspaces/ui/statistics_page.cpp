@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <memory>
+
 namespace workspaces {
 
 StatisticsPage::StatisticsPage(ui::AppContext& context, QWidget* parent)
@@ -56,12 +58,19 @@ void StatisticsPage::sign_in(int generation)
     delete m_helper;
     m_helper = new BrowserDocumentHelper(this);
     ui::set_browser_user_agent(QString::fromLatin1(kStatisticsUserAgent));
+    // The form is filled once the settle pause is over and the page has
+    // loaded: on a busy machine a page can take longer than the pause, and a
+    // form filled before it exists is sent without the password.
+    auto waiting = std::make_shared<int>(2);
+    const auto one_done = [this, generation, waiting] {
+        if (--*waiting == 0 && current(generation))
+            fill_form(generation);
+    };
+    wait_for_next_load(m_browser->page(), m_sign_in_limit_ms, this,
+                       {.started = {}, .finished = [one_done](bool) { one_done(); }});
     m_browser->load(
         QUrl(QString::fromStdString(statistics_page_url(m_context.session->record().stat_cnzz))));
-    QTimer::singleShot(kSettleMs, this, [this, generation] {
-        if (current(generation))
-            fill_form(generation);
-    });
+    QTimer::singleShot(kSettleMs, this, one_done);
 }
 
 void StatisticsPage::fill_form(int generation)
