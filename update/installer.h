@@ -1,6 +1,6 @@
 #pragma once
 // Putting a finished download in place, and removing what the updater left
-// in its temporary folder. Installs are all or nothing (install_transaction.h):
+// in its private folder. Installs are all or nothing (install_transaction.h):
 // on any failure the install path is left as it was.
 
 #include "update/archive_unpacker.h"

@@ -27,7 +27,7 @@ enum class DownloadState { Idle, Downloading, Complete, Incomplete, Refused };
 
 class UpdateRun {
 public:
-    // `temp_dir` is the private temporary folder; empty means there is none,
+    // `temp_dir` is the private folder (private_folder()); empty means there is none,
     // and then nothing is downloaded or removed. `engine` carries the engine
     // settings other than address and destination.
     UpdateRun(UpdateTask task, DownloadKind kind, std::filesystem::path temp_dir,

@@ -40,7 +40,7 @@ public:
     explicit UpdateWindow(QWidget* parent = nullptr);
     ~UpdateWindow() override;
 
-    // Gives the private temporary folder; asked only once the command line
+    // Gives the private folder (update::private_folder()); asked only once the command line
     // has been accepted, so a rejected run leaves nothing behind.
     using TempDirProvider = std::function<std::filesystem::path()>;
 
