@@ -16,10 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+
+extern char** environ;
 
 namespace {
 
@@ -347,6 +353,41 @@ TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(fs::is_empty(temp()));
     }
+}
+
+TEST_F(UpdateWindowTest, AProgramThatDoesNotEndFailsTheInstallWithNothingChanged)
+{
+    // A program inside the install folder that ignores SIGTERM.
+    const fs::path shell = client() / "helper";
+    fs::copy_file("/bin/sh", shell);
+    std::string script = "trap '' TERM; while :; do sleep 1; done";
+    char arg0[] = "helper";
+    char arg1[] = "-c";
+    char* argv[] = {arg0, arg1, script.data(), nullptr};
+    pid_t stubborn = 0;
+    ASSERT_EQ(::posix_spawn(&stubborn, shell.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Ender {
+        pid_t pid;
+        ~Ender()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ender{stubborn};
+    QTest::qWait(300);  // let exec replace the image
+
+    FileServer server(package());
+    UpdateWindow window;
+    window.set_key_file(key_file());
+    ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
+    window.show();
+    ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 60000));
+    EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+    EXPECT_EQ(::waitpid(stubborn, nullptr, WNOHANG), 0);  // still there, never killed
+    window.close();
+    EXPECT_TRUE(fs::is_empty(temp()));
 }
 
 TEST_F(UpdateWindowTest, ExeKindInstallsIntoTheFolderOrOntoTheProgram)
