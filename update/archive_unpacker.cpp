@@ -31,6 +31,7 @@ struct Entry {
     std::string path;  // relative, "/"-separated, UTF-8
     bool directory = false;
     bool executable = false;
+    std::optional<unsigned> mode;  // permission bits, when the entry carries Unix ones
     std::uint64_t size = 0;
 };
 
@@ -100,7 +101,7 @@ struct FdCloser {
 
 UnpackResult fail(UnpackError error, std::string entry = {})
 {
-    return UnpackResult{error, std::move(entry)};
+    return UnpackResult{error, std::move(entry), {}};
 }
 
 UnpackResult read_entry(unzFile archive, const UnpackLimits& limits, std::uint64_t& declared_total,
@@ -136,6 +137,8 @@ UnpackResult read_entry(unzFile archive, const UnpackLimits& limits, std::uint64
         else if (type != 0 && type != S_IFREG)
             return fail(UnpackError::UnsupportedEntry, *utf8);  // link, device, pipe
         entry.executable = (mode & 0111) != 0;
+        if ((mode & 0777) != 0)
+            entry.mode = static_cast<unsigned>(mode & 0777);
     } else if (info.external_fa & kDosDirectory) {
         entry.directory = true;
     }
@@ -250,6 +253,7 @@ UnpackResult unpack_archive(const std::filesystem::path& archive_path,
         return fail(UnpackError::WriteFailed);
     std::vector<char> buffer(kReadChunk);
     std::uint64_t written_total = 0;
+    UnpackResult unpacked;
     rc = unzGoToFirstFile(archive.get());
     for (const Entry& entry : entries) {
         if (rc != UNZ_OK)
@@ -265,9 +269,15 @@ UnpackResult unpack_archive(const std::filesystem::path& archive_path,
                    !result.ok()) {
             return result;
         }
+        if (!entry.directory) {
+            if (entry.mode)
+                unpacked.modes[entry.path] = *entry.mode;
+            else
+                unpacked.modes.erase(entry.path);  // a later entry of the same name wins
+        }
         rc = unzGoToNextFile(archive.get());
     }
-    return {};
+    return unpacked;
 }
 
 }  // namespace update

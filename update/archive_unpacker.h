@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace update {
@@ -28,9 +29,15 @@ enum class UnpackError {
     WriteFailed,
 };
 
+// Permission bits (0777) of the files whose entries carry Unix attributes,
+// by their path below the target ("/"-separated). An entry made elsewhere
+// has none: the install then keeps the mode of the file it replaces.
+using ArchiveModes = std::map<std::string, unsigned>;
+
 struct UnpackResult {
     UnpackError error = UnpackError::None;
     std::string entry;  // the entry that failed, as far as it could be read
+    ArchiveModes modes;
     bool ok() const { return error == UnpackError::None; }
 };
 

@@ -2,11 +2,16 @@
 
 #include "text/percent.h"
 
+#include <sys/stat.h>
+
+#include <charconv>
+
 namespace update {
 
 namespace {
 
-constexpr std::string_view kHeader = "varnel-install 1\n";
+constexpr std::string_view kHeader = "varnel-install 2\n";
+
 std::string escaped(const std::filesystem::path& path)
 {
     return text::percent_encode(path.string(), [](unsigned char byte) {
@@ -35,7 +40,47 @@ std::vector<std::string_view> words(std::string_view line)
     return out;
 }
 
+template <typename Number>
+std::optional<Number> number(std::string_view text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// "placed INDEX DEVICE INODE SIZE MTIME_NS" for a file entry read before it.
+bool read_placed(const std::vector<std::string_view>& parts, Journal& journal)
+{
+    if (parts.size() != 6)
+        return false;
+    const auto index = number<std::size_t>(parts[1]);
+    const auto device = number<std::uint64_t>(parts[2]);
+    const auto inode = number<std::uint64_t>(parts[3]);
+    const auto size = number<std::int64_t>(parts[4]);
+    const auto mtime = number<std::int64_t>(parts[5]);
+    if (!index || !device || !inode || !size || !mtime || *index >= journal.entries.size())
+        return false;
+    JournalEntry& entry = journal.entries[*index];
+    if (entry.kind != JournalEntry::Kind::File || entry.placed)
+        return false;
+    entry.placed = FileIdentity{*device, *inode, *size, *mtime};
+    return true;
+}
+
 }  // namespace
+
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 std::string journal_text(const std::vector<JournalEntry>& entries)
 {
@@ -49,6 +94,13 @@ std::string journal_text(const std::vector<JournalEntry>& entries)
         }
     }
     return text;
+}
+
+std::string placed_text(std::size_t index, const FileIdentity& identity)
+{
+    return "placed " + std::to_string(index) + " " + std::to_string(identity.device) + " " +
+           std::to_string(identity.inode) + " " + std::to_string(identity.size) + " " +
+           std::to_string(identity.mtime_ns) + "\n";
 }
 
 std::optional<Journal> parse_journal(std::string_view text)
@@ -68,6 +120,11 @@ std::optional<Journal> parse_journal(std::string_view text)
             break;
         }
         const std::vector<std::string_view> parts = words(line);
+        if (!parts.empty() && parts[0] == "placed") {
+            if (!read_placed(parts, journal))
+                break;
+            continue;
+        }
         JournalEntry entry;
         if (parts.size() == 2 && parts[0] == "folder") {
             const auto target = unescaped(parts[1]);

@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace update {
 
@@ -70,26 +73,29 @@ bool copy_contents(int in, int out, off_t size)
     }
 }
 
-// The new copy under its hidden name; never written over anything.
-bool write_staged(const fs::path& source, const fs::path& staged, fs::perms perms)
+// The new copy under its hidden name, never written over anything, flushed
+// to disk before its identity is taken: a power cut then leaves it whole.
+std::optional<FileIdentity> write_staged(const fs::path& source, const fs::path& staged,
+                                         fs::perms perms)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return std::nullopt;
     struct stat from {};
     const int out =
         ::fstat(in, &from) == 0 && S_ISREG(from.st_mode)
             ? ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
             : -1;
     bool ok = out >= 0 && copy_contents(in, out, from.st_size) &&
-              ::fchmod(out, static_cast<mode_t>(perms & fs::perms::mask)) == 0;
+              ::fchmod(out, static_cast<mode_t>(perms & fs::perms::mask)) == 0 && ::fsync(out) == 0;
     ::close(in);
-    if (out >= 0) {
-        ok = ::close(out) == 0 && ok;
-        if (!ok)
-            ::unlink(staged.c_str());
-    }
-    return ok;
+    if (out < 0)
+        return std::nullopt;
+    ok = ::close(out) == 0 && ok;
+    const std::optional<FileIdentity> identity = ok ? identity_of(staged) : std::nullopt;
+    if (!identity)
+        ::unlink(staged.c_str());
+    return identity;
 }
 
 // A rename that never replaces what stands at `to`.
@@ -110,6 +116,24 @@ bool remove_file(const fs::path& path)
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+// Makes the names in a folder (new files, renames) last through a power cut.
+bool sync_folder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+bool sync_folders(const std::set<fs::path>& folders)
+{
+    bool ok = true;
+    for (const fs::path& folder : folders)
+        ok = sync_folder(folder) && ok;
+    return ok;
+}
+
 bool write_journal(const fs::path& journal, const std::string& text)
 {
     const int fd =
@@ -117,17 +141,17 @@ bool write_journal(const fs::path& journal, const std::string& text)
     if (fd < 0)
         return false;
     const bool ok = write_all(fd, text.data(), text.size(), 0) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok && sync_folder(journal.parent_path());
 }
 
-bool commit_journal(const fs::path& journal)
+bool append_journal(const fs::path& journal, std::string_view text)
 {
     const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool ok = true;
-    for (std::size_t done = 0; ok && done < kJournalCommit.size();) {
-        const ssize_t put = ::write(fd, kJournalCommit.data() + done, kJournalCommit.size() - done);
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
         ok = put > 0;
@@ -135,6 +159,38 @@ bool commit_journal(const fs::path& journal)
     }
     ok = ok && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
+}
+
+// Puts one file back as it was before the install, but only while what
+// stands at the target is the copy the install put there: a file put there
+// since (a reinstall by hand after a crash) is left alone, and the set-aside
+// old copy it supersedes is removed.
+bool roll_back_file(const JournalEntry& entry)
+{
+    bool ok = remove_file(entry.staged);
+    const std::optional<FileIdentity> now = identity_of(entry.target);
+    const bool ours = now && entry.placed && *now == *entry.placed;
+    struct stat st {};
+    const bool saved_there = !entry.saved.empty() && ::lstat(entry.saved.c_str(), &st) == 0;
+    if (!saved_there && !entry.saved.empty() && errno != ENOENT)
+        return false;
+    if (ours) {
+        // Put back over the new copy, or remove an added one.
+        if (saved_there)
+            return ::rename(entry.saved.c_str(), entry.target.c_str()) == 0 && ok;
+        return (!entry.saved.empty() || remove_file(entry.target)) && ok;
+    }
+    if (!now) {
+        // The gap between the two renames, or never renamed aside at all.
+        if (saved_there)
+            return ::rename(entry.saved.c_str(), entry.target.c_str()) == 0 && ok;
+        return ok;
+    }
+    // Something else stands there: the old file if the renames never began,
+    // or a file put there after the crash. Either way it stays.
+    if (saved_there && entry.placed)
+        ok = remove_file(entry.saved) && ok;
+    return ok;
 }
 
 // Undoes whatever part of the entries was carried out, last first. Steps
@@ -150,19 +206,7 @@ bool roll_back(const std::vector<JournalEntry>& entries)
                 ok = false;
             continue;
         }
-        ok = remove_file(it->staged) && ok;
-        if (it->saved.empty()) {
-            ok = remove_file(it->target) && ok;
-            continue;
-        }
-        struct stat st {};
-        if (::lstat(it->saved.c_str(), &st) == 0) {
-            // Put back over the new file, or into the gap between the two renames.
-            if (::rename(it->saved.c_str(), it->target.c_str()) != 0)
-                ok = false;
-        } else if (errno != ENOENT) {
-            ok = false;
-        }
+        ok = roll_back_file(*it) && ok;
     }
     return ok;
 }
@@ -188,14 +232,21 @@ ApplyResult apply_plan(const InstallPlan& plan, const fs::path& journal,
 {
     const std::string token = random_token();
     std::vector<JournalEntry> entries;
-    for (const fs::path& folder : plan.new_folders)
-        entries.push_back({JournalEntry::Kind::Folder, folder, {}, {}});
+    std::set<fs::path> folders;  // every folder whose names the install changes
+    for (const fs::path& folder : plan.new_folders) {
+        entries.push_back({JournalEntry::Kind::Folder, folder, {}, {}, {}});
+        folders.insert(folder.parent_path());
+    }
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         const FileStep& step = plan.files[i];
         const fs::path folder = step.target.parent_path();
         const std::string stem = ".varnel-" + token + "-" + std::to_string(i);
-        entries.push_back({JournalEntry::Kind::File, step.target, folder / (stem + ".new"),
-                           step.replaces ? folder / (stem + ".old") : fs::path()});
+        entries.push_back({JournalEntry::Kind::File,
+                           step.target,
+                           folder / (stem + ".new"),
+                           step.replaces ? folder / (stem + ".old") : fs::path(),
+                           {}});
+        folders.insert(folder);
     }
     // Nothing is touched before the whole plan is on disk.
     if (!write_journal(journal, journal_text(entries))) {
@@ -209,16 +260,29 @@ ApplyResult apply_plan(const InstallPlan& plan, const fs::path& journal,
             break;
         }
     }
+    // Every new copy is written and flushed under its hidden name first, and
+    // its identity recorded, so that a roll-back knows which files in place
+    // are the install's own.
     const std::size_t first_file = plan.new_folders.size();
+    std::string placed;
+    for (std::size_t i = 0; ok && i < plan.files.size(); ++i) {
+        JournalEntry& entry = entries[first_file + i];
+        entry.placed = write_staged(plan.files[i].source, entry.staged, plan.files[i].perms);
+        ok = entry.placed.has_value();
+        if (ok)
+            placed += placed_text(first_file + i, *entry.placed);
+    }
+    ok = ok && sync_folders(folders) && append_journal(journal, placed);
     for (std::size_t i = 0; ok && i < plan.files.size(); ++i) {
         const FileStep& step = plan.files[i];
         const JournalEntry& entry = entries[first_file + i];
         ok = (!before_file || before_file(i)) &&
-             write_staged(step.source, entry.staged, step.perms) &&
              (!step.replaces || rename_new(step.target, entry.saved)) &&
              rename_new(entry.staged, step.target);
     }
-    ok = ok && commit_journal(journal);
+    // The new files are on disk under their names before the commit, and the
+    // commit is before any old copy goes.
+    ok = ok && sync_folders(folders) && append_journal(journal, kJournalCommit);
     if (!ok) {
         if (!roll_back(entries))
             return ApplyResult::RollbackFailed;

@@ -65,11 +65,13 @@ InstallResult install_zip(const UpdatePaths& paths, const std::string& install_p
     const std::string target = zip_install_target(install_path);
     if (target.empty())
         return InstallResult::NoTarget;
-    if (!unpack_archive(paths.download_file(DownloadKind::Zip), paths.unpack_dir(), limits).ok())
+    const UnpackResult unpacked =
+        unpack_archive(paths.download_file(DownloadKind::Zip), paths.unpack_dir(), limits);
+    if (!unpacked.ok())
         return InstallResult::UnpackFailed;
     std::error_code ec;
     fs::remove(paths.download_file(DownloadKind::Zip), ec);
-    const auto plan = plan_tree(paths.unpack_dir(), target);
+    const auto plan = plan_tree(paths.unpack_dir(), target, unpacked.modes);
     const InstallResult result =
         plan ? from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file))
              : InstallResult::CopyFailed;
@@ -83,10 +85,7 @@ InstallResult install_exe(const UpdatePaths& paths, const std::string& install_p
     const std::string target = exe_install_target(install_path, address);
     if (target.empty())
         return InstallResult::NoTarget;
-    constexpr fs::perms executable = fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read |
-                                     fs::perms::others_exec;
-    const auto plan = plan_file(paths.download_file(DownloadKind::Exe), target, executable);
+    const auto plan = plan_file(paths.download_file(DownloadKind::Exe), target);
     if (!plan)
         return InstallResult::CopyFailed;
     return from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file));

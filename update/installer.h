@@ -1,11 +1,11 @@
 #pragma once
 // Putting a finished download in place, and removing what the updater left
-// in its temporary folder. Installs are all or nothing (install_transaction.h):
+// in its private folder. Installs are all or nothing (install_transaction.h):
 // on any failure the install path is left as it was.
 
 #include "update/archive_unpacker.h"
-#include "update/download_kind.h"
 #include "update/install_transaction.h"
+#include "update/task/download_kind.h"
 #include "update/update_paths.h"
 
 #include <string>
@@ -18,6 +18,7 @@ enum class InstallResult {
     NotDownloaded,
     UnpackFailed,   // a corrupt or refused archive; nothing was touched
     NoTarget,       // no place the download could go
+    StillRunning,   // a program being updated did not end; nothing was touched
     CopyFailed,     // something could not be put in place; everything restored
     RestoreFailed,  // ... and not everything could be restored: the next run tries again
 };
@@ -44,7 +45,8 @@ std::string exe_install_target(const std::string& install_path, std::string_view
 InstallResult install_zip(const UpdatePaths& paths, const std::string& install_path,
                           const UnpackLimits& limits = {}, const InstallHooks& hooks = {});
 
-// Puts the downloaded program at exe_install_target, executable.
+// Puts the download at exe_install_target: a replaced file keeps its mode, a
+// new one is executable when it starts like a program (install_plan.h).
 InstallResult install_exe(const UpdatePaths& paths, const std::string& install_path,
                           std::string_view address, const InstallHooks& hooks = {});
 

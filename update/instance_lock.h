@@ -1,5 +1,5 @@
 #pragma once
-// One updater at a time: an exclusive lock on the private temporary folder,
+// One updater at a time: an exclusive lock on the private folder,
 // held for the life of the object. A second updater (the client restarted
 // while the first one downloads) must not remove the first one's files.
 

@@ -1,7 +1,6 @@
 #include "update/process_stop.h"
 
 #include "platform/platform.h"
-#include "text/fold.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -9,19 +8,16 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <thread>
 
 namespace update {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string stem_of(std::string_view name)
-{
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
 
 // The executable as the kernel knows it; empty when it may not be read.
 std::string executable_of(int pid)
@@ -56,6 +52,33 @@ bool runs_as_this_user(int pid)
     return fields && real == me && effective == me;
 }
 
+struct ProcessState {
+    char state = 0;
+    unsigned long long start_time = 0;
+};
+
+// From /proc/PID/stat: the state letter and the start time, which follow
+// the name in brackets (a name may hold brackets and spaces itself).
+std::optional<ProcessState> state_of(int pid)
+{
+    const auto stat = platform::read_file("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat)
+        return std::nullopt;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat->substr(close + 1));
+    ProcessState out;
+    fields >> out.state;
+    std::string skipped;
+    for (int field = 4; field < 22 && fields; ++field)
+        fields >> skipped;  // ppid .. itrealvalue
+    fields >> out.start_time;
+    if (!fields)
+        return std::nullopt;
+    return out;
+}
+
 // `path` is `root` itself or lies below it, component by component.
 bool lies_within(const fs::path& path, const fs::path& root)
 {
@@ -69,39 +92,52 @@ bool lies_within(const fs::path& path, const fs::path& root)
     return true;
 }
 
-}  // namespace
-
-std::string program_name_for(std::string_view install_path)
+bool has_ended(const SignalledProcess& process)
 {
-    const std::size_t slash = install_path.rfind('/');
-    const std::string_view last =
-        slash == std::string_view::npos ? install_path : install_path.substr(slash + 1);
-    return stem_of(last);
+    const auto state = state_of(process.pid);
+    return !state || state->start_time != process.start_time || state->state == 'Z' ||
+           state->state == 'X';
 }
 
-bool stop_program_for(std::string_view install_path)
+}  // namespace
+
+std::vector<SignalledProcess> stop_programs_in(std::string_view install_path)
 {
-    const std::string wanted = text::to_lower_ascii(program_name_for(install_path));
-    if (wanted.empty() || !install_path.starts_with('/'))
-        return false;
+    std::vector<SignalledProcess> signalled;
+    if (!install_path.starts_with('/'))
+        return signalled;
     std::error_code ec;
     const fs::path root = fs::weakly_canonical(fs::path(install_path), ec);
     if (ec)
-        return false;
+        return signalled;
     const int self = ::getpid();
     for (const platform::ProcessInfo& process : platform::running_processes()) {
         if (process.pid == self)
             continue;
-        // The name comes from the executable itself, never from what the
-        // process says it is called.
         const fs::path exe = executable_of(process.pid);
-        if (exe.empty() || text::to_lower_ascii(stem_of(exe.filename().string())) != wanted ||
-            !runs_as_this_user(process.pid) || !lies_within(exe, root))
+        if (exe.empty() || !runs_as_this_user(process.pid) || !lies_within(exe, root))
+            continue;
+        const auto state = state_of(process.pid);
+        if (!state)
             continue;
         // By its number: a name looked up again could be another process by now.
-        return ::kill(process.pid, SIGTERM) == 0;
+        if (::kill(process.pid, SIGTERM) == 0)
+            signalled.push_back({process.pid, state->start_time});
     }
-    return false;
+    return signalled;
+}
+
+bool wait_for_end(const std::vector<SignalledProcess>& processes,
+                  std::chrono::steady_clock::time_point deadline)
+{
+    for (const SignalledProcess& process : processes) {
+        while (!has_ended(process)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return true;
 }
 
 }  // namespace update

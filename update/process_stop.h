@@ -1,22 +1,30 @@
 #pragma once
-// Stops the program being updated before its files are replaced.
+// Stops the programs being updated before their files are replaced.
 
-#include <string>
+#include <chrono>
 #include <string_view>
+#include <vector>
 
 namespace update {
 
-// The last component of the install path without its extension (the text
-// from its last dot on); empty when nothing is left.
-std::string program_name_for(std::string_view install_path);
+// A process as it was when it was signalled: its number and its start time
+// (in clock ticks since boot), so that a number used again is not mistaken
+// for it.
+struct SignalledProcess {
+    int pid = 0;
+    unsigned long long start_time = 0;
+};
 
-// Terminates (SIGTERM) the first running process whose executable name,
-// without extension, equals program_name_for(install_path), ignoring ASCII
-// case (so "Client" matches "client" and "client.exe") -- but only a process
-// of this user whose executable, as /proc/PID/exe resolves it, is the install
-// path or lies below it. A process whose executable cannot be read is never
-// chosen, and neither is this one: a name alone (which a process can set for
-// itself) never gets anything stopped. True when one was signalled.
-bool stop_program_for(std::string_view install_path);
+// Terminates (SIGTERM) every process of this user (real and effective uid)
+// whose executable, as /proc/PID/exe resolves it, is the install path or
+// lies below it -- not this one. A process whose executable cannot be read
+// is never chosen: what a process calls itself never gets anything stopped.
+// The processes signalled.
+std::vector<SignalledProcess> stop_programs_in(std::string_view install_path);
+
+// Waits until every one of them has ended (or is a zombie), at most until
+// `deadline`. True when all have.
+bool wait_for_end(const std::vector<SignalledProcess>& processes,
+                  std::chrono::steady_clock::time_point deadline);
 
 }  // namespace update

@@ -1,6 +1,13 @@
 #include "update/update_paths.h"
 
+#include "platform/platform.h"
+
 namespace update {
+
+std::filesystem::path private_folder()
+{
+    return platform::private_state_dir("update").path;
+}
 
 std::filesystem::path UpdatePaths::download_file(DownloadKind kind) const
 {

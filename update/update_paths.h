@@ -1,11 +1,19 @@
 #pragma once
-// The fixed names the updater uses inside its private temporary folder.
+// The updater's private folder and the fixed names it uses inside it.
 
-#include "update/download_kind.h"
+#include "update/task/download_kind.h"
 
 #include <filesystem>
 
 namespace update {
+
+// $XDG_STATE_HOME/varnel/update (default ~/.local/state/varnel/update):
+// the lock, the journal, the download and the unpack folder. Made when
+// missing, 0700, checked with lstat to be our own real folder; empty when
+// it cannot be had. Never a stand-in in $TMPDIR: another local user could
+// make that name first and so turn the lock and the crash recovery off, and
+// many systems empty $TMPDIR at boot, the journal of a cut install with it.
+std::filesystem::path private_folder();
 
 class UpdatePaths {
 public:

@@ -3,13 +3,13 @@
 // state, the installation and the clean-up. The window drives it from two
 // once-a-second timers; the engine's events arrive on its own thread.
 
-#include "update/download_kind.h"
 #include "update/downloader.h"
 #include "update/installer.h"
 #include "update/progress.h"
 #include "update/signature.h"
+#include "update/task/download_kind.h"
+#include "update/task/update_task.h"
 #include "update/update_paths.h"
-#include "update/update_task.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +27,7 @@ enum class DownloadState { Idle, Downloading, Complete, Incomplete, Refused };
 
 class UpdateRun {
 public:
-    // `temp_dir` is the private temporary folder; empty means there is none,
+    // `temp_dir` is the private folder (private_folder()); empty means there is none,
     // and then nothing is downloaded or removed. `engine` carries the engine
     // settings other than address and destination.
     UpdateRun(UpdateTask task, DownloadKind kind, std::filesystem::path temp_dir,

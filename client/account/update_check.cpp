@@ -2,8 +2,8 @@
 
 #include "client/account/json_members.h"
 #include "client/web/http.h"
-#include "text/cut.h"
 #include "text/fold.h"
+#include "update/task/command_line.h"
 
 namespace account {
 
@@ -25,28 +25,19 @@ std::vector<std::string> updater_fields(const std::string& softurl, const std::s
         "假"};
 }
 
-std::string encode_updater_fields(const std::vector<std::string>& fields)
-{
-    std::string joined;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            joined += "<#>";
-        joined += fields[i];
-    }
-    return text::replace_all(joined, " ", "<?>");
-}
-
-bool updater_accepts(std::string_view softurl)
-{
-    return softurl.starts_with("http://");
-}
-
 UpdaterLaunch updater_launch(const std::string& run_dir, const std::string& softurl)
 {
-    return {run_dir + "/update", encode_updater_fields(updater_fields(softurl, run_dir))};
+    return {run_dir + "/update", update::encode_fields(updater_fields(softurl, run_dir))};
 }
 
-UpdateCheckResult check_for_update(const std::string& service_base, std::stop_token stop)
+bool updater_accepts(const std::string& run_dir, const std::string& softurl)
+{
+    return update::read_task({updater_launch(run_dir, softurl).argument}).verdict ==
+           update::TaskVerdict::Valid;
+}
+
+UpdateCheckResult check_for_update(const std::string& service_base, const std::string& run_dir,
+                                   std::stop_token stop)
 {
     UpdateCheckResult result;
     // With no base the address would be the bare path "/Download/", which
@@ -62,7 +53,7 @@ UpdateCheckResult check_for_update(const std::string& service_base, std::stop_to
         result.outcome = UpdateOutcome::Failed;
     else if (same_version(result.manifest.version))
         result.outcome = UpdateOutcome::UpToDate;
-    else if (!updater_accepts(result.manifest.softurl))
+    else if (!updater_accepts(run_dir, result.manifest.softurl))
         result.outcome = UpdateOutcome::NoUsablePackage;
     else
         result.outcome = UpdateOutcome::UpdaterNeeded;

@@ -29,8 +29,6 @@ bool same_version(std::string_view published, std::string_view ours = kClientVer
 
 // The seven fields the updater reads, in its order.
 std::vector<std::string> updater_fields(const std::string& softurl, const std::string& run_dir);
-// Fields joined with "<#>", then every space written as "<?>".
-std::string encode_updater_fields(const std::vector<std::string>& fields);
 
 struct UpdaterLaunch {
     std::string program;   // run directory + "/update", unchanged
@@ -38,22 +36,26 @@ struct UpdaterLaunch {
 };
 UpdaterLaunch updater_launch(const std::string& run_dir, const std::string& softurl);
 
-// The updater accepts only a download address that begins with "http://";
-// handing any other over would end the client for nothing, at every start.
-bool updater_accepts(std::string_view softurl);
+// Whether the updater would take the task this address makes, by the
+// updater's own rule (seven fields, "http://", an absolute run directory, a
+// known kind). Handing over a task it refuses would end the client for
+// nothing, at every start.
+bool updater_accepts(const std::string& run_dir, const std::string& softurl);
 
 enum class UpdateOutcome {
     Failed,  // no manifest, not JSON, no version: tell the user, go on
     UpToDate,
-    UpdaterNeeded,   // any other version, newer or older, with an address the updater takes
-    NoUsablePackage  // another version, but its address is empty or not http://: go on quietly
+    UpdaterNeeded,   // any other version, newer or older, with a task the updater takes
+    NoUsablePackage  // another version, but a task the updater would refuse: tell the user, go on
 };
 struct UpdateCheckResult {
     UpdateOutcome outcome = UpdateOutcome::Failed;
     VersionManifest manifest;
 };
-// Fetches service_base + "/Download/" and judges the version. A stop
-// request aborts the request at once.
-UpdateCheckResult check_for_update(const std::string& service_base, std::stop_token stop = {});
+// Fetches service_base + "/Download/" and judges the version and, for
+// another version, the task for an updater in `run_dir`. A stop request
+// aborts the request at once.
+UpdateCheckResult check_for_update(const std::string& service_base, const std::string& run_dir,
+                                   std::stop_token stop = {});
 
 }  // namespace account

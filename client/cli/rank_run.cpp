@@ -160,14 +160,14 @@ struct Folders {
 
 // Signs in as the client's sign-in button does: status, update check,
 // sign-in and client information. Done when signed in.
-ExitCode sign_in(const Credentials& credentials, account::AccountSession& session, Notes& notes,
-                 std::stop_token stop)
+ExitCode sign_in(const Credentials& credentials, account::AccountSession& session,
+                 const std::string& run_dir, Notes& notes, std::stop_token stop)
 {
     account::status_check(session, stop);
     if (stop.stop_requested())
         return ExitCode::Stopped;
     const account::UpdateCheckResult update =
-        account::check_for_update(session.service_base(), stop);
+        account::check_for_update(session.service_base(), run_dir, stop);
     if (stop.stop_requested())
         return ExitCode::Stopped;
     if (update.outcome == account::UpdateOutcome::UpdaterNeeded) {
@@ -289,7 +289,7 @@ ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_toke
         return ExitCode::Refused;
 
     account::AccountSession session(web::load_endpoints(folders.run_dir));
-    if (const ExitCode signed_in = sign_in(*credentials, session, notes, stop);
+    if (const ExitCode signed_in = sign_in(*credentials, session, folders.run_dir, notes, stop);
         signed_in != ExitCode::Done) {
         if (signed_in == ExitCode::Stopped)
             notes.say("stopped before the look-ups began");

@@ -81,16 +81,21 @@ TEST_F(ServiceRequests, UpdateCheckOutcomes)
          UpdateOutcome::NoUsablePackage},
         {R"({"version":"V3.1.0","softurl":" http://dl.example/v.zip"})",
          UpdateOutcome::NoUsablePackage},
+        {R"({"version":"V3.1.0","softurl":"http://dl.example/v<#>2.zip"})",
+         UpdateOutcome::NoUsablePackage},
+        {R"({"version":"V3.1.0","softurl":"http://dl.example/v.rar"})",
+         UpdateOutcome::NoUsablePackage},
         {R"({"softurl":"http://dl.example/v.zip"})", UpdateOutcome::Failed},
         {"<html>not here</html>", UpdateOutcome::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest);
         m_server.reply("/Download/", c.manifest);
-        EXPECT_EQ(check_for_update(base).outcome, c.outcome);
+        EXPECT_EQ(check_for_update(base, "/opt/varnel").outcome, c.outcome);
     }
-    EXPECT_EQ(check_for_update("http://" + testsupport::closed_loopback_host()).outcome,
-              UpdateOutcome::Failed);
+    EXPECT_EQ(
+        check_for_update("http://" + testsupport::closed_loopback_host(), "/opt/varnel").outcome,
+        UpdateOutcome::Failed);
 }
 
 TEST_F(ServiceRequests, SignOutClearsTenFieldsAndLogsOut)

@@ -55,15 +55,34 @@ TEST(UpdateCheck, CommandLineEncodesSpacesInsideTheFieldsOnly)
               "<#>假");
 }
 
-TEST(UpdateCheck, EmptyFieldsKeepTheirPlaces)
+TEST(UpdateCheck, HandsOverOnlyATaskTheUpdaterTakes)
 {
-    EXPECT_EQ(encode_updater_fields({"a b", "", "  "}), "a<?>b<#><#><?><?>");
+    struct Case {
+        const char* softurl;
+        const char* run_dir;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"http://dl.example/pkg/client 2.zip", "/home/u/My Apps/varnel", true},
+        {"http://dl.example/setup.exe", "/opt/varnel", true},
+        {"", "/opt/varnel", false},
+        {"https://dl.example/a.zip", "/opt/varnel", false},
+        // Each would make the updater end at once, and the client quit at every start.
+        {"http://dl.example/a<#>b.zip", "/opt/varnel", false},
+        {"http://dl.example/pkg/client.rar", "/opt/varnel", false},
+        {"http://dl.example/a.zip", "relative/varnel", false},
+        {"http://dl.example/a.zip", "/opt/v<#>x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.softurl);
+        EXPECT_EQ(updater_accepts(c.run_dir, c.softurl), c.accepted);
+    }
     EXPECT_EQ(updater_fields("", "/opt/v").size(), 7u);
 }
 
 TEST(UpdateCheck, NoServiceBaseFailsWithoutARequest)
 {
-    EXPECT_EQ(check_for_update("").outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(check_for_update("", "/opt/varnel").outcome, UpdateOutcome::Failed);
 }
 
 }  // namespace

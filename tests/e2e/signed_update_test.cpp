@@ -117,10 +117,8 @@ protected:
 
     // A folder name with a space and Chinese, as a customer's may be.
     fs::path run_dir() const { return m_root.path() / "Apps" / "Varnel 客户端"; }
-    fs::path private_dir() const
-    {
-        return m_root.path() / "tmp" / ("varnel-" + std::to_string(::getuid()));
-    }
+    // The updater's, below $XDG_STATE_HOME as client_hands_over sets it.
+    fs::path private_dir() const { return m_root.path() / "state" / "varnel" / "update"; }
     static fs::path package_fixture()
     {
         return fs::path(SIMULATOR_FIXTURES) / "downloads" / "package";
@@ -138,6 +136,7 @@ protected:
             "HOME=" + m_root.str(),
             "XDG_CONFIG_HOME=" + (m_root.path() / "xdg").string(),
             "XDG_RUNTIME_DIR=" + (m_root.path() / "runtime").string(),
+            "XDG_STATE_HOME=" + (m_root.path() / "state").string(),
         };
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;

@@ -8,10 +8,9 @@
 // Input: seven fields (FuzzedDataProvider strings), then arguments
 // separated by NUL bytes.
 
-#include "client/account/update_check.h"
 #include "fuzz/fuzz_support.h"
-#include "update/command_line.h"
-#include "update/download_kind.h"
+#include "update/task/command_line.h"
+#include "update/task/download_kind.h"
 #include "update/update_paths.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -41,7 +40,7 @@ bool same(const std::optional<update::UpdateTask>& a, const std::optional<update
 
 void check_round_trip(const std::vector<std::string>& fields, FuzzedDataProvider& input)
 {
-    const std::string encoded = account::encode_updater_fields(fields);
+    const std::string encoded = update::encode_fields(fields);
     // A shell may have cut the one argument anywhere.
     std::vector<std::string> arguments;
     for (std::size_t at = 0; at < encoded.size();) {
@@ -50,8 +49,8 @@ void check_round_trip(const std::vector<std::string>& fields, FuzzedDataProvider
         arguments.push_back(encoded.substr(at, length));
         at += length;
     }
-    const auto task = update::parse_arguments(arguments);
-    require(same(task, update::parse_arguments({encoded})));
+    const auto task = update::read_task(arguments).task;
+    require(same(task, update::read_task({encoded}).task));
 
     bool markers = false;
     for (const std::string& field : fields)
@@ -68,11 +67,13 @@ void check_round_trip(const std::vector<std::string>& fields, FuzzedDataProvider
 void check_text_rules(const std::vector<std::string>& arguments)
 {
     const std::string joined = update::join_arguments(arguments);
-    const auto task = update::parse_arguments(arguments);
-    require(same(task, update::parse_arguments({joined})));
-    std::vector<std::string> argv{"/opt/varnel/update"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    require(same(task, update::parse_command_line(argv)));
+    const update::TaskReading reading = update::read_task(arguments);
+    const auto& task = reading.task;
+    require(same(task, update::read_task({joined}).task));
+    require((reading.verdict == update::TaskVerdict::Valid) ==
+            (task && task->download_address.starts_with("http://") &&
+             task->install_path.starts_with('/') &&
+             update::download_kind(task->download_address).has_value()));
 
     const std::string decoded = update::decode_spaces(joined);
     require(decoded.find("<?>") == std::string::npos);
@@ -129,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const std::string& field : fields)
         check_kind(field);
-    if (const auto task = update::parse_arguments(arguments))
+    if (const auto task = update::read_task(arguments).task)
         check_kind(task->download_address);
     return 0;
 }

@@ -1,5 +1,5 @@
-#include "update/command_line.h"
-#include "update/download_kind.h"
+#include "update/task/command_line.h"
+#include "update/task/download_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ std::vector<std::string> fields_of(const UpdateTask& t)
 
 struct CommandLineCase {
     const char* name;
-    std::vector<std::string> argv;                   // program path first
-    std::optional<std::vector<std::string>> fields;  // nothing: rejected
+    std::vector<std::string> arguments;              // those after the program path
+    std::optional<std::vector<std::string>> fields;  // nothing: not seven fields
 };
 
 const std::string kWorked =
@@ -40,50 +40,88 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 TEST_P(CommandLineTest, DecodesFieldsOrRejects)
 {
     const CommandLineCase& c = GetParam();
-    const std::optional<UpdateTask> task = update::parse_command_line(c.argv);
-    ASSERT_EQ(task.has_value(), c.fields.has_value());
-    if (task) {
-        EXPECT_EQ(fields_of(*task), *c.fields);
+    const update::TaskReading reading = update::read_task(c.arguments);
+    ASSERT_EQ(reading.task.has_value(), c.fields.has_value());
+    if (reading.task) {
+        EXPECT_EQ(fields_of(*reading.task), *c.fields);
+    } else {
+        EXPECT_EQ(reading.verdict, update::TaskVerdict::NotSevenFields);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     ::testing::Values(
-        CommandLineCase{"WorkedExample", {"/home/u/Apps/Client/update", kWorked}, kWorkedFields},
-        CommandLineCase{"ProgramPathWithSpaceNeverGluedToFirstField",
-                        {"/home/u/My Apps/Client/update", kWorked},
-                        kWorkedFields},
+        CommandLineCase{"WorkedExample", {kWorked}, kWorkedFields},
         CommandLineCase{"FieldsSplitOverSeveralArgumentsJoinWithNothingBetween",
-                        {"/x/update", "自动更新<#>如果自动更新失败，",
-                         "请点此至官网下载<#>http://host/pkg/",
+                        {"自动更新<#>如果自动更新失败，", "请点此至官网下载<#>http://host/pkg/",
                          "client<?>2.zip<#>/home/u/Apps/Client<#>http://host/pkg/client<?>2.zip<#>",
                          "自动更新完成<#>假"},
                         kWorkedFields},
-        CommandLineCase{"EightFieldsRejected", {"/x/update", kWorked + "<#>多余"}, std::nullopt},
+        CommandLineCase{"EightFieldsRejected", {kWorked + "<#>多余"}, std::nullopt},
         CommandLineCase{"EmptySeventhFieldIsNotCounted",
-                        {"/x/update", "a<#>b<#>c<#>/d/e<#>http://h/f.zip<#>g<#>"},
+                        {"a<#>b<#>c<#>/d/e<#>http://h/f.zip<#>g<#>"},
                         std::nullopt},
-        CommandLineCase{
-            "EmptyMiddleFieldCounts",
-            {"/x/update", "标题<#><#>http://h/f.zip<#>/d/e<#>http://h/f.zip<#>不提示<#>真"},
-            std::vector<std::string>{"标题", "", "http://h/f.zip", "/d/e", "http://h/f.zip",
-                                     "不提示", "真"}},
-        CommandLineCase{
-            "SpaceMarkInsideFieldBecomesSpace",
-            {"/x/update", "a<#>b<#>c<#>/d/e<#>http://h/f.zip<#>更新<?>已<?><?>完成<#>假"},
-            std::vector<std::string>{"a", "b", "c", "/d/e", "http://h/f.zip", "更新 已  完成",
-                                     "假"}},
+        CommandLineCase{"EmptyMiddleFieldCounts",
+                        {"标题<#><#>http://h/f.zip<#>/d/e<#>http://h/f.zip<#>不提示<#>真"},
+                        std::vector<std::string>{"标题", "", "http://h/f.zip", "/d/e",
+                                                 "http://h/f.zip", "不提示", "真"}},
+        CommandLineCase{"SpaceMarkInsideFieldBecomesSpace",
+                        {"a<#>b<#>c<#>/d/e<#>http://h/f.zip<#>更新<?>已<?><?>完成<#>假"},
+                        std::vector<std::string>{"a", "b", "c", "/d/e", "http://h/f.zip",
+                                                 "更新 已  完成", "假"}},
         CommandLineCase{"ChineseAroundMarkersStaysWhole",
-                        {"/x/update", "窗口<#>链接文字<#>地址<#>路径<#>下载<#>消息<?>文字<#>真"},
+                        {"窗口<#>链接文字<#>地址<#>路径<#>下载<#>消息<?>文字<#>真"},
                         std::vector<std::string>{"窗口", "链接文字", "地址", "路径", "下载",
                                                  "消息 文字", "真"}},
-        CommandLineCase{"NoArgumentsRejected", {"/x/update"}, std::nullopt},
-        CommandLineCase{"EmptyArgumentRejected", {"/x/update", ""}, std::nullopt},
-        CommandLineCase{"NoProgramPathRejected", {}, std::nullopt}),
+        CommandLineCase{"NoArgumentsRejected", {}, std::nullopt},
+        CommandLineCase{"EmptyArgumentRejected", {""}, std::nullopt}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) {
         return std::string(info.param.name);
     });
+
+TEST(ReadTaskTest, VerdictFollowsTheUpdatersOrderOfChecks)
+{
+    const auto line = [](const std::string& install_path, const std::string& address) {
+        return update::encode_fields({"t", "l", address, install_path, address, "不提示", "假"});
+    };
+    const struct {
+        const char* name;
+        std::string argument;
+        update::TaskVerdict verdict;
+        std::optional<DownloadKind> kind;
+    } cases[] = {
+        {"zip", line("/opt/varnel", "http://h/pkg/client 2.zip"), update::TaskVerdict::Valid,
+         DownloadKind::Zip},
+        {"exe", line("/opt/varnel", "http://h/setup.exe"), update::TaskVerdict::Valid,
+         DownloadKind::Exe},
+        {"address holding the separator", line("/opt/varnel", "http://h/a<#>b.zip"),
+         update::TaskVerdict::NotSevenFields, std::nullopt},
+        {"install path holding the separator", line("/opt/a<#>b", "http://h/a.zip"),
+         update::TaskVerdict::NotSevenFields, std::nullopt},
+        {"https", line("/opt/varnel", "https://h/a.zip"), update::TaskVerdict::NotHttp,
+         std::nullopt},
+        {"relative install path", line("opt/varnel", "http://h/a.zip"),
+         update::TaskVerdict::RelativeInstallPath, std::nullopt},
+        {"empty install path", line("", "http://h/a.zip"), update::TaskVerdict::RelativeInstallPath,
+         std::nullopt},
+        {"no known kind", line("/opt/varnel", "http://h/pkg/client.rar"),
+         update::TaskVerdict::UnknownKind, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const update::TaskReading reading = update::read_task({c.argument});
+        EXPECT_EQ(reading.verdict, c.verdict);
+        EXPECT_EQ(reading.kind, c.kind);
+        EXPECT_EQ(reading.task.has_value(), c.verdict != update::TaskVerdict::NotSevenFields);
+    }
+}
+
+TEST(EncodeFieldsTest, SpacesInsideTheFieldsBecomeMarksAndEmptyFieldsKeepTheirPlaces)
+{
+    EXPECT_EQ(update::encode_fields({"a b", "", "  "}), "a<?>b<#><#><?><?>");
+    EXPECT_EQ(update::encode_fields({}), "");
+}
 
 TEST(SplitFieldsTest, EmptyLastFieldDroppedOthersKept)
 {

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -108,10 +110,16 @@ TEST_F(InstallerTest, TargetThatCannotBeReplacedFailsTheInstallBeforeAnythingCha
          [](const fs::path& client) { fs::create_directories(client / "locked.txt" / "inside"); }},
         {"file where a folder goes",
          [](const fs::path& client) { ASSERT_TRUE(write_file(client / "lib", "a file")); }},
+        // Written through, the link would lead the install anywhere.
+        {"link to a folder where a folder goes",
+         [](const fs::path& client) {
+             fs::create_directories(client.parent_path() / "elsewhere");
+             fs::create_directory_symlink("../elsewhere", client / "lib");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(client());
+        fs::remove_all(apps());
         fs::create_directories(client());
         ASSERT_TRUE(write_file(client() / "varnel", "old program"));
         c.block(client());
@@ -198,6 +206,128 @@ TEST_F(InstallerTest, InstallKilledHalfWayIsRolledBackByTheNextRun)
     EXPECT_TRUE(update::recover_install(m_paths));  // nothing left to do
 }
 
+// A run killed half-way, then the user puts files in place by hand (as the
+// failure message tells them): the next run undoes only what is still the
+// install's own.
+TEST_F(InstallerTest, RecoveryLeavesFilesPutInPlaceSinceTheCrash)
+{
+    const struct {
+        const char* name;
+        void (*by_hand)(const fs::path& client);
+        std::map<std::string, std::string> after;  // file below the client: content
+    } cases[] = {
+        {"nothing touched since",
+         [](const fs::path&) {},
+         {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}}},
+        {"reinstalled by hand, new files",
+         [](const fs::path& client) {
+             for (const char* name : {"a.txt", "b.txt", "c.txt", "added.txt"}) {
+                 fs::remove(client / name);
+                 ASSERT_TRUE(write_file(client / name, std::string("hand ") + name));
+             }
+         },
+         {{"a.txt", "hand a.txt"},
+          {"b.txt", "hand b.txt"},
+          {"c.txt", "hand c.txt"},
+          {"added.txt", "hand added.txt"}}},
+        {"rewritten by hand in place",
+         [](const fs::path& client) {
+             for (const char* name : {"a.txt", "b.txt", "c.txt", "added.txt"}) {
+                 if (fs::exists(client / name)) {
+                     ASSERT_TRUE(write_file(client / name, "rewritten"));
+                 }
+             }
+         },
+         {}},  // checked below: every file there stays as rewritten
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(client());
+        fs::create_directories(client());
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            ASSERT_TRUE(write_file(client() / name, std::string("old ") + name[0]));
+        download_zip({{"Client/a.txt", "new"},
+                      {"Client/b.txt", "new"},
+                      {"Client/c.txt", "new"},
+                      {"Client/added.txt", "new"}});
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            update::InstallHooks hooks;
+            hooks.before_file = [](std::size_t index) {
+                if (index == 3)
+                    ::raise(SIGKILL);
+                return true;
+            };
+            update::install_zip(m_paths, install_path(), {}, hooks);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::set<std::string> installed;  // the three files the killed run put in place
+        std::set<std::string> present;
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "added.txt"}) {
+            if (read_file(client() / name) == "new")
+                installed.insert(name);
+            if (fs::exists(client() / name))
+                present.insert(name);
+        }
+        ASSERT_EQ(installed.size(), 3u);
+        c.by_hand(client());
+
+        EXPECT_TRUE(update::recover_install(m_paths));
+        EXPECT_FALSE(fs::exists(m_paths.journal_file()));
+        std::map<std::string, std::string> after = c.after;
+        if (after.empty()) {
+            for (const std::string& name : present)
+                after[name] = "rewritten";
+        }
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::directory_iterator(client()))
+            found[entry.path().filename().string()] = read_file(entry.path());
+        EXPECT_EQ(found, after);  // no set-aside copies left either
+    }
+}
+
+TEST_F(InstallerTest, ModesAreKeptOrChosenAndNeverWidened)
+{
+    const std::string elf = std::string("\x7f"
+                                        "ELF") +
+                            std::string(60, '\0');
+    const struct {
+        const char* name;
+        std::optional<unsigned> before;  // the file replaced, if any
+        ZipEntry entry;
+        unsigned after;
+    } cases[] = {
+        {"no Unix mode over a program", 0755, {"Client/f", "new"}, 0755},
+        {"no Unix mode over a private file", 0600, {"Client/f", "new"}, 0600},
+        {"no Unix mode over a plain file", 0644, {"Client/f", elf}, 0644},
+        {"Unix mode never opens to others", 0600, {"Client/f", "new", 0100644}, 0600},
+        {"Unix mode may close to others", 0755, {"Client/f", "new", 0100700}, 0700},
+        {"Unix mode sets the owner's bits only", 0644, {"Client/f", "new", 0100755}, 0744},
+        {"new ELF program without a mode", std::nullopt, {"Client/f", elf}, 0755},
+        {"new script without a mode", std::nullopt, {"Client/f", "#!/bin/sh\n"}, 0755},
+        {"new data without a mode", std::nullopt, {"Client/f", "data"}, 0644},
+        {"new file with a wide mode", std::nullopt, {"Client/f", "new", 0106777}, 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(client());
+        fs::create_directories(client());
+        if (c.before) {
+            ASSERT_TRUE(write_file(client() / "f", "old"));
+            fs::permissions(client() / "f", static_cast<fs::perms>(*c.before));
+        }
+        download_zip({c.entry});
+        ASSERT_EQ(update::install_zip(m_paths, install_path()), InstallResult::Installed);
+        EXPECT_EQ(read_file(client() / "f"), c.entry.data);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(client() / "f").permissions() & fs::perms::mask),
+                  c.after);
+    }
+}
+
 TEST_F(InstallerTest, BrokenArchivesInstallNothingAndCleanUpLeavesNoTemporaryFiles)
 {
     const struct {
@@ -224,23 +354,31 @@ TEST_F(InstallerTest, BrokenArchivesInstallNothingAndCleanUpLeavesNoTemporaryFil
     }
 }
 
-TEST_F(InstallerTest, ExeKindReplacesTheFileAndKeepsItExecutable)
+TEST_F(InstallerTest, ExeKindReplacesTheFileAndKeepsItsMode)
 {
     const fs::path program = client() / "client.exe";
-    for (const bool existed : {true, false}) {
-        SCOPED_TRACE(existed ? "replacing" : "new file");
+    const struct {
+        const char* name;
+        std::optional<unsigned> before;
+        const char* data;
+        unsigned after;
+    } cases[] = {
+        {"replacing a program", 0700, "new", 0700},
+        {"new program", std::nullopt, "#!/bin/sh\n", 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(program);
-        if (existed) {
+        if (c.before) {
             ASSERT_TRUE(write_file(program, "old"));
-            fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
+            fs::permissions(program, static_cast<fs::perms>(*c.before));
         }
-        ASSERT_TRUE(write_file(m_paths.download_file(DownloadKind::Exe), "new"));
+        ASSERT_TRUE(write_file(m_paths.download_file(DownloadKind::Exe), c.data));
         EXPECT_EQ(update::install_exe(m_paths, program.string(), kExeAddress),
                   InstallResult::Installed);
-        EXPECT_EQ(read_file(program), "new");
-        const fs::perms perms = fs::status(program).permissions();
-        EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
-        EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none);
+        EXPECT_EQ(read_file(program), c.data);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(program).permissions() & fs::perms::mask),
+                  c.after);
     }
 }
 
@@ -263,13 +401,13 @@ TEST_F(InstallerTest, ExeKindIntoAFolderTakesTheDownloadsOwnName)
         fs::remove_all(client());
         fs::create_directories(client());
         ASSERT_TRUE(write_file(client() / "varnel", "old"));
-        ASSERT_TRUE(write_file(m_paths.download_file(DownloadKind::Exe), "new"));
+        ASSERT_TRUE(write_file(m_paths.download_file(DownloadKind::Exe), "#!new"));
         const std::string expected = c.installed;
         EXPECT_EQ(update::install_exe(m_paths, install_path(), c.address),
                   expected.empty() ? InstallResult::NoTarget : InstallResult::Installed);
         EXPECT_EQ(read_file(client() / "varnel"), "old");
         if (!expected.empty()) {
-            EXPECT_EQ(read_file(client() / expected), "new");
+            EXPECT_EQ(read_file(client() / expected), "#!new");
             EXPECT_NE(fs::status(client() / expected).permissions() & fs::perms::owner_exec,
                       fs::perms::none);
         }

@@ -19,26 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ProcessStopTest, ProgramNameIsTheLastComponentWithoutExtension)
-{
-    const struct {
-        const char* install_path;
-        const char* name;
-    } cases[] = {
-        {"/home/u/Apps/Client", "Client"},
-        {"/home/u/Apps/Client/client.exe", "client"},
-        {"/home/u/my.apps/varnel", "varnel"},
-        {"/home/u/archive.tar.gz", "archive.tar"},
-        {"/home/u/Apps/", ""},
-        {"Client", "Client"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.install_path);
-        EXPECT_EQ(update::program_name_for(c.install_path), c.name);
-    }
-}
-
 // Waits up to `limit` for the child to end; its wait status, or -1.
 int wait_for_exit(pid_t child, std::chrono::milliseconds limit)
 {
@@ -60,6 +40,18 @@ pid_t start_sleeper(const fs::path& program, const std::string& argv0, uid_t uid
         if (uid != ::getuid() && ::setresuid(uid, uid, uid) != 0)
             ::_exit(126);
         ::execl(program.c_str(), argv0.c_str(), "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+// A copy of the shell that ignores SIGTERM and runs until it is killed.
+pid_t start_stubborn(const fs::path& shell)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(shell.c_str(), "sh", "-c", "trap '' TERM; while :; do sleep 1; done",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return child;
@@ -93,49 +85,91 @@ bool still_running(pid_t pid)
     return wait_for_exit(pid, std::chrono::milliseconds(0)) == -1 && ::kill(pid, 0) == 0;
 }
 
-TEST(ProcessStopTest, OnlyTheSameUsersProgramInsideTheInstallPathIsStopped)
-{
-    testsupport::TempDir dir;
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
-    const std::string folder_name = "vt-target-" + std::to_string(::getpid());
-    // Matched without extension and ignoring case, as before.
-    const std::string name = "VT-Target-" + std::to_string(::getpid()) + ".bin";
-    // The install path is a folder named like the program, as the client's run folder is.
-    const fs::path install = dir.path() / "Apps" / folder_name;
-    const fs::path elsewhere = dir.path() / "Elsewhere" / folder_name;
-    const fs::path prefix = dir.path() / "Apps" / (folder_name + "-old");  // shares its text
-    for (const fs::path& folder : {install, elsewhere, prefix}) {
-        fs::create_directories(folder);
-        fs::copy_file("/bin/sleep", folder / name);
+class ProcessStopTest : public ::testing::Test {
+protected:
+    ProcessStopTest()
+    {
+        fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+        for (const fs::path& folder : {install(), elsewhere(), neighbour()}) {
+            fs::create_directories(folder / "bin");
+            fs::copy_file("/bin/sleep", folder / name());
+            fs::copy_file("/bin/sleep", folder / "bin" / "helper");
+            fs::copy_file("/bin/sh", folder / "bin" / "sh");
+        }
     }
+    std::string name() const { return "vt-target-" + std::to_string(::getpid()); }
+    // The install path is a folder, as the client's run folder is.
+    fs::path install() const { return m_dir.path() / "Apps" / name(); }
+    fs::path elsewhere() const { return m_dir.path() / "Elsewhere" / name(); }
+    fs::path neighbour() const { return m_dir.path() / "Apps" / (name() + "-old"); }
 
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(ProcessStopTest, EveryProgramOfThisUserInsideTheInstallPathIsStoppedAndAwaited)
+{
     Sleepers sleepers;
     // Decoys first, so that they come first in the process list.
-    const pid_t decoy = sleepers.add(start_sleeper(elsewhere / name, name));
-    const pid_t neighbour = sleepers.add(start_sleeper(prefix / name, name));
-    const pid_t impostor = sleepers.add(start_sleeper("/bin/sleep", (install / name).string()));
+    const pid_t decoy = sleepers.add(start_sleeper(elsewhere() / name(), name()));
+    const pid_t next_door = sleepers.add(start_sleeper(neighbour() / name(), name()));
+    const pid_t impostor = sleepers.add(start_sleeper("/bin/sleep", (install() / name()).string()));
     pid_t stranger = 0;
     if (::getuid() == 0)
-        stranger = sleepers.add(start_sleeper(install / name, name, 65534));
+        stranger = sleepers.add(start_sleeper(install() / name(), name(), 65534));
     // Let exec replace the images before the process list is read.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(update::stop_programs_in(install().string()).empty());
 
-    EXPECT_FALSE(update::stop_program_for(install.string()));
-    const pid_t target = sleepers.add(start_sleeper(install / name, name));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(update::stop_program_for(install.string()));
-    const int status = wait_for_exit(target, std::chrono::seconds(10));
-    ASSERT_NE(status, -1) << "the program was not stopped";
-    sleepers.forget(target);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    for (const pid_t pid : {decoy, neighbour, impostor})
+    const struct {
+        const char* name;
+        std::vector<fs::path> programs;
+    } cases[] = {
+        {"the program", {install() / name()}},
+        {"two of it and a helper below",
+         {install() / name(), install() / name(), install() / "bin" / "helper"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<pid_t> targets;
+        for (const fs::path& program : c.programs)
+            targets.push_back(sleepers.add(start_sleeper(program, name())));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto stopped = update::stop_programs_in(install().string());
+        EXPECT_EQ(stopped.size(), targets.size());
+        EXPECT_TRUE(update::wait_for_end(stopped, std::chrono::steady_clock::now() +
+                                                      std::chrono::seconds(10)));
+        for (const pid_t target : targets) {
+            const int status = wait_for_exit(target, std::chrono::seconds(10));
+            ASSERT_NE(status, -1) << "a program was not stopped";
+            sleepers.forget(target);
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        }
+    }
+    for (const pid_t pid : {decoy, next_door, impostor})
         EXPECT_TRUE(still_running(pid)) << pid;
     if (stranger != 0) {
         EXPECT_TRUE(still_running(stranger)) << "another user's process was stopped";
     }
+}
+
+TEST_F(ProcessStopTest, AProgramThatDoesNotEndIsReported)
+{
+    Sleepers sleepers;
+    const pid_t stubborn = sleepers.add(start_stubborn(install() / "bin" / "sh"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopped = update::stop_programs_in(install().string());
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_FALSE(update::wait_for_end(stopped, std::chrono::steady_clock::now() +
+                                                   std::chrono::milliseconds(500)));
+    EXPECT_TRUE(still_running(stubborn));
+    ASSERT_EQ(::kill(stubborn, SIGKILL), 0);
+    ASSERT_NE(wait_for_exit(stubborn, std::chrono::seconds(10)), -1);
+    sleepers.forget(stubborn);
+    // Ended now: nothing is left to wait for.
+    EXPECT_TRUE(update::wait_for_end(stopped, std::chrono::steady_clock::now()));
 }
 
 }  // namespace

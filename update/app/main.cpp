@@ -1,11 +1,10 @@
 // update: downloads one .zip or .exe named on its command line, installs it
 // and removes its temporary files.
-#include "platform/platform.h"
 #include "update/ui/update_window.h"
+#include "update/update_paths.h"
 
 #include <QApplication>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication app(argc, argv);
     update_ui::UpdateWindow window;
-    if (!window.begin(arguments,
-                      [] { return std::filesystem::path(platform::private_temp_dir()); }))
+    if (!window.begin(arguments, update::private_folder))
         return 0;
     window.show();
     app.exec();

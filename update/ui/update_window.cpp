@@ -1,11 +1,10 @@
 #include "update/ui/update_window.h"
 
 #include "platform/platform.h"
-#include "update/command_line.h"
-#include "update/download_kind.h"
 #include "update/process_stop.h"
 #include "update/progress.h"
 #include "update/signature.h"
+#include "update/task/command_line.h"
 #include "update/ui/link_label.h"
 #include "update/ui/seams.h"
 #include "update/update_run.h"
@@ -24,6 +23,8 @@ namespace {
 constexpr int kTickMs = 1000;
 const QColor kBarColour(147, 201, 255);
 constexpr QSize kOuterSize(319, 103);
+// How long the stopped programs have to end before the install gives up.
+constexpr std::chrono::seconds kStopWait(10);
 
 // Failures the user must hear of; each points at the fallback link below it.
 const QString kSignatureFailed =
@@ -34,17 +35,26 @@ const QString kRestoreFailed = QStringLiteral(
     "更新安装失败，部分原有文件未能恢复，下次启动更新程序时将继续恢复。请点击下方链接到官网下载。");
 const QString kNoTempFolder =
     QStringLiteral("无法创建临时文件夹，自动更新无法进行。请点击下方链接到官网下载。");
+const QString kNoProgramFolder =
+    QStringLiteral("无法确定更新程序所在的文件夹，自动更新无法进行。请点击下方链接到官网下载。");
 
 QString qt(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
+// Beside the program; empty when the program's folder cannot be told (never
+// the current folder in its place, where anybody may have put a key).
+std::filesystem::path default_key_file()
+{
+    const std::string folder = platform::executable_dir();
+    return folder.empty() ? std::filesystem::path()
+                          : std::filesystem::path(folder) / update::kPublicKeyFile;
+}
+
 }  // namespace
 
-UpdateWindow::UpdateWindow(QWidget* parent)
-    : QWidget(parent),
-      m_key_file(std::filesystem::path(platform::executable_dir()) / update::kPublicKeyFile)
+UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent), m_key_file(default_key_file())
 {
     setWindowTitle(QStringLiteral("启动窗口标题"));
     setFixedSize(kOuterSize);  // the frame is taken off once it is known
@@ -93,19 +103,17 @@ UpdateWindow::~UpdateWindow()
 bool UpdateWindow::begin(const std::vector<std::string>& arguments, const TempDirProvider& temp_dir,
                          const update::DownloadOptions& engine)
 {
-    const auto task = update::parse_arguments(arguments);
-    if (!task)
+    const update::TaskReading reading = update::read_task(arguments);
+    if (!reading.task)
         return false;
-    setWindowTitle(qt(task->window_title));
-    m_link->setText(qt(task->link_caption));
-    m_link->set_address(qt(task->link_address));
-    if (!update::has_http_prefix(task->download_address))
-        return false;
-    const auto kind = update::download_kind(task->download_address);
-    if (!kind) {
+    const update::UpdateTask& task = *reading.task;
+    setWindowTitle(qt(task.window_title));
+    m_link->setText(qt(task.link_caption));
+    m_link->set_address(qt(task.link_address));
+    if (reading.verdict == update::TaskVerdict::UnknownKind)
         message_box(QStringLiteral("对不起,本程序只支持zip和exe格式的下载文件"));
+    if (reading.verdict != update::TaskVerdict::Valid)
         return false;
-    }
     const std::filesystem::path folder = temp_dir();
     if (folder.empty()) {
         report_failure(kNoTempFolder);
@@ -115,18 +123,25 @@ bool UpdateWindow::begin(const std::vector<std::string>& arguments, const TempDi
     m_lock = update::InstanceLock::take(folder);
     if (!m_lock)
         return false;
-    m_run = std::make_unique<update::UpdateRun>(*task, *kind, folder, engine);
-    const update::TrustAnchor trust = update::load_trust_anchor(m_key_file);
-    m_run->set_trust(trust);
+    m_run = std::make_unique<update::UpdateRun>(task, *reading.kind, folder, engine);
+    // Recovery comes before anything is trusted: a killed install may have
+    // left the key file set aside, and without it the run would go unsigned.
     if (!m_run->recover_interrupted_install()) {
         report_failure(kRestoreFailed);
         return true;
     }
+    if (m_key_file.empty()) {
+        report_failure(kNoProgramFolder);
+        return true;
+    }
+    const update::TrustAnchor trust = update::load_trust_anchor(m_key_file);
+    m_run->set_trust(trust);
     if (trust.state == update::TrustAnchor::State::Broken) {
         report_failure(kSignatureFailed);
         return true;
     }
-    update::stop_program_for(task->install_path);
+    m_stopped = update::stop_programs_in(task.install_path);
+    m_stop_deadline = std::chrono::steady_clock::now() + kStopWait;
     start_download();
     return true;
 }
@@ -171,7 +186,10 @@ void UpdateWindow::complete()
         update::InstallResult result = update::InstallResult::RestoreFailed;
         bool thrown = false;
         try {
-            result = m_run->install();
+            // Files of a program that still runs are not replaced under it.
+            result = update::wait_for_end(m_stopped, m_stop_deadline)
+                         ? m_run->install()
+                         : update::InstallResult::StillRunning;
         } catch (...) {
             thrown = true;
         }

@@ -7,10 +7,12 @@
 #include "update/downloader.h"
 #include "update/installer.h"
 #include "update/instance_lock.h"
+#include "update/process_stop.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,20 +40,23 @@ public:
     explicit UpdateWindow(QWidget* parent = nullptr);
     ~UpdateWindow() override;
 
-    // Gives the private temporary folder; asked only once the command line
+    // Gives the private folder (update::private_folder()); asked only once the command line
     // has been accepted, so a rejected run leaves nothing behind.
     using TempDirProvider = std::function<std::filesystem::path()>;
 
     // The public key packages must be signed with; by default
-    // "update-key.pub" beside the program. Set before begin().
+    // "update-key.pub" beside the program, empty (the run fails) when the
+    // program's folder cannot be told. Read only once a killed install has
+    // been settled. Set before begin().
     void set_key_file(std::filesystem::path file) { m_key_file = std::move(file); }
 
     // The main flow, from the arguments after the program path to the start
     // of the download. False when the command line is rejected, the download
     // kind is not supported or another updater holds the private folder: the
     // program then ends with code 0. A run that cannot go on (no private
-    // folder, an unusable key file, files left unrestored by a killed run)
-    // says so in a message box and keeps the window with its fallback link.
+    // folder, files left unrestored by a killed run, no key file location,
+    // an unusable key file) says so in a message box and keeps the window
+    // with its fallback link.
     bool begin(const std::vector<std::string>& arguments, const TempDirProvider& temp_dir,
                const update::DownloadOptions& engine = {});
 
@@ -81,6 +86,8 @@ private:
     std::filesystem::path m_key_file;
     std::optional<update::InstanceLock> m_lock;  // released after the run's last clean-up
     std::unique_ptr<update::UpdateRun> m_run;
+    std::vector<update::SignalledProcess> m_stopped;  // must have ended before the install
+    std::chrono::steady_clock::time_point m_stop_deadline;
     std::thread m_installer;
     bool m_installing = false;
     bool m_failure_shown = false;

@@ -50,10 +50,13 @@ bool run_update_check(ui::AppContext& context)
 {
     if (!context.session)
         return true;
-    const UpdateCheckResult check = check_for_update(context.session->service_base());
+    const UpdateCheckResult check =
+        check_for_update(context.session->service_base(), context.run_dir.toStdString());
     switch (check.outcome) {
-    case UpdateOutcome::UpToDate:
-    case UpdateOutcome::NoUsablePackage: return true;
+    case UpdateOutcome::UpToDate: return true;
+    // A task the updater would refuse: handing it over would end the client
+    // at every start for nothing.
+    case UpdateOutcome::NoUsablePackage:
     case UpdateOutcome::Failed:
         ui::message_box(
             QString::fromUtf8(kUpdateFailedText.data(), static_cast<int>(kUpdateFailedText.size())),

@@ -136,25 +136,35 @@ TEST_F(UpdateHandOffTest, FailuresSaySoAndTheClientGoesOn)
     EXPECT_FALSE(QFile::exists(record_path()));
 }
 
-TEST_F(UpdateHandOffTest, AnAddressTheUpdaterWouldRefuseKeepsTheClientRunning)
+TEST_F(UpdateHandOffTest, ATaskTheUpdaterWouldRefuseIsNotHandedOverAndSaysSo)
 {
-    const char* softurls[] = {"", "https://dl.example/varnel_V3.1.0.zip",
+    const char* softurls[] = {"",
+                              "https://dl.example/varnel_V3.1.0.zip",
                               "ftp://dl.example/varnel_V3.1.0.zip",
-                              "HTTP://dl.example/varnel_V3.1.0.zip"};
+                              "HTTP://dl.example/varnel_V3.1.0.zip",
+                              "http://dl.example/varnel<#>V3.1.0.zip",
+                              "http://dl.example/varnel_V3.1.0.rar"};
     for (const char* softurl : softurls) {
         SCOPED_TRACE(softurl);
         ASSERT_TRUE(m_sim.set_scenario("newer_version", "service_site", {{"softurl", softurl}}));
         m_sim.clear_log();
-        ASSERT_TRUE(start_window());  // the start-up checks, then goes on as if up to date
-        EXPECT_TRUE(sign_in());       // and so does every sign-in
+        m_boxes.clear();
+        ASSERT_TRUE(start_window());  // the start-up checks, then goes on
+        EXPECT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(sign_in());  // and so does every sign-in
         EXPECT_FALSE(sign_in_posts().empty());
         std::size_t manifests = 0;
         for (const auto& entry : m_sim.log("service_site"))
             manifests += entry.target == "/Download/";
         EXPECT_EQ(manifests, 2u);
+        // One box per check, as for a manifest that cannot be read.
+        ASSERT_EQ(m_boxes.size(), 2u);
+        for (const auto& box : m_boxes) {
+            EXPECT_EQ(box.text, QStringLiteral("检查自动更新失败，请检查网络"));
+            EXPECT_EQ(box.title, QStringLiteral("提示"));
+        }
     }
     EXPECT_TRUE(m_exits.empty());
-    EXPECT_TRUE(m_boxes.empty());
     ui::wait_until([] { return false; }, 20, 300);
     EXPECT_FALSE(QFile::exists(record_path()));
 }

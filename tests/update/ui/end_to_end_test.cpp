@@ -2,6 +2,7 @@
 // project's simulator and checks what it leaves behind.
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "update/installer.h"
 #include "update/support/zip_builder.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,16 @@ ProcessRun run_update(const fs::path& program, const std::vector<std::string>& a
     const fs::path runtime = tmpdir.parent_path() / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    std::vector<std::string> env_text = {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmpdir.string(),
-                                         "HOME=" + tmpdir.parent_path().string(),
-                                         "XDG_RUNTIME_DIR=" + runtime.string()};
+    std::vector<std::string> env_text = {
+        "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmpdir.string(),
+        "HOME=" + tmpdir.parent_path().string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+        "XDG_STATE_HOME=" + (tmpdir.parent_path() / "state").string()};
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("TMPDIR=") &&
             !entry.starts_with("HOME=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
-            !entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY="))
+            !entry.starts_with("XDG_STATE_HOME=") && !entry.starts_with("DISPLAY=") &&
+            !entry.starts_with("WAYLAND_DISPLAY="))
             env_text.push_back(entry);
     }
     std::vector<char*> envp;
@@ -105,7 +108,8 @@ protected:
     fs::path apps() const { return m_root.path() / "Apps"; }
     fs::path client() const { return apps() / "varnel-e2e-client"; }
     fs::path program() const { return m_root.path() / "My Apps" / "update"; }
-    fs::path private_dir() const { return tmpdir() / ("varnel-" + std::to_string(::getuid())); }
+    // $XDG_STATE_HOME/varnel/update, as run_update sets $XDG_STATE_HOME.
+    fs::path private_dir() const { return m_root.path() / "state" / "varnel" / "update"; }
 
     testsupport::TempDir m_root;
 };
@@ -191,6 +195,67 @@ TEST_F(EndToEndTest, RejectedCommandLinesExitAtOnceWithNothingLeftBehind)
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_FALSE(fs::exists(private_dir()));
         EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+    }
+}
+
+// Stands for the kill of a run at the point where it throws.
+struct Killed {};
+
+// An install cut short (by a shutdown, say) is rolled back by the next run,
+// whatever happened to $TMPDIR in between; nothing of the updater's lives there.
+TEST_F(EndToEndTest, AnInstallCutShortIsRolledBackWhateverBecameOfTmpdir)
+{
+    testsupport::SimProcess sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    const std::string squat = "varnel-" + std::to_string(::getuid());
+    const struct {
+        const char* name;
+        void (*prepare)(const fs::path& tmpdir, const std::string& squat);
+    } cases[] = {
+        {"emptied at boot", [](const fs::path&, const std::string&) {}},
+        {"its per-user name taken by a file",
+         [](const fs::path& tmpdir, const std::string& squat) {
+             testsupport::write_file(tmpdir / squat, "taken");
+         }},
+        {"its per-user name taken by a link",
+         [](const fs::path& tmpdir, const std::string& squat) {
+             fs::create_directory_symlink(tmpdir.parent_path(), tmpdir / squat);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(apps());
+        fs::create_directories(client());
+        testsupport::write_file(client() / "a.txt", "old a");
+        testsupport::write_file(client() / "varnel", "old");
+        fs::create_directories(private_dir());
+        const update::UpdatePaths paths(private_dir());
+        ASSERT_TRUE(testsupport::write_zip(
+            paths.download_file(update::DownloadKind::Zip),
+            {{"varnel-e2e-client/a.txt", "new a"}, {"varnel-e2e-client/varnel", "new"}}));
+        update::InstallHooks hooks;
+        hooks.before_file = [](std::size_t index) -> bool {
+            if (index == 1)
+                throw Killed{};
+            return true;
+        };
+        EXPECT_THROW(update::install_zip(paths, client().string(), {}, hooks), Killed);
+        ASSERT_TRUE(testsupport::read_file(client() / "a.txt") == "new a" ||
+                    testsupport::read_file(client() / "varnel") == "new");
+        fs::remove_all(tmpdir());
+        fs::create_directories(tmpdir());
+        c.prepare(tmpdir(), squat);
+        const auto tmpdir_before = std::distance(fs::directory_iterator(tmpdir()), {});
+
+        const std::string address = sim.url("downloads") + "/Download/client 2.zip";
+        const ProcessRun run =
+            run_update(program(), {command_line(address)}, tmpdir(), std::chrono::seconds(90));
+        ASSERT_TRUE(run.ended) << "update did not close itself";
+        EXPECT_EQ(testsupport::read_file(client() / "a.txt"), "old a");
+        EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        EXPECT_TRUE(fs::exists(apps() / "version.txt"));  // and the new package went in
+        EXPECT_TRUE(fs::is_empty(private_dir()));
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmpdir()), {}), tmpdir_before);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "update/ui/update_window.h"
 
 #include "support/temp_dir.h"
+#include "update/install_journal.h"
 #include "update/signature.h"
 #include "update/support/file_server.h"
 #include "update/support/zip_builder.h"
@@ -15,10 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+
+extern char** environ;
 
 namespace {
 
@@ -34,6 +41,8 @@ const QString kInstallFailed =
     QStringLiteral("更新安装失败，原有程序未作改动。请点击下方链接到官网下载。");
 const QString kNoTempFolder =
     QStringLiteral("无法创建临时文件夹，自动更新无法进行。请点击下方链接到官网下载。");
+const QString kNoProgramFolder =
+    QStringLiteral("无法确定更新程序所在的文件夹，自动更新无法进行。请点击下方链接到官网下载。");
 
 bool wait_for(const std::function<bool()>& done, int limit_ms)
 {
@@ -179,6 +188,8 @@ TEST_F(UpdateWindowTest, RejectedCommandLinesEndSilently)
     https[4] = "https://127.0.0.1/pkg/client.zip";
     auto upper = fields(server, "不提示", "假");
     upper[4] = "HTTP://127.0.0.1/pkg/client.zip";
+    auto relative = fields(server, "不提示", "假");
+    relative[3] = "Apps/varnel-test-client";
     const std::vector<std::string> seven = fields(server, "不提示", "假");
     const struct {
         const char* name;
@@ -190,6 +201,7 @@ TEST_F(UpdateWindowTest, RejectedCommandLinesEndSilently)
         {"empty seventh field", {command(seven).substr(0, command(seven).size() - 3)}, false},
         {"https", {command(https)}, true},
         {"upper-case HTTP", {command(upper)}, true},
+        {"relative install path", {command(relative)}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +291,7 @@ TEST_F(UpdateWindowTest, CompletionInstallsThenShowsMessageOpensAndCloses)
 TEST_F(UpdateWindowTest, InstalledProgramIsStartedDirectlyWhenAskedToOpen)
 {
     FileServer server("#!/bin/sh\necho new\n");
+    fs::permissions(client() / "varnel", fs::perms::owner_all);  // the program it replaces
     auto task = fields(server, "不提示", "真");
     task[3] = (client() / "varnel").string();
     task[4] = server.url("/pkg/setup.exe");
@@ -342,6 +355,41 @@ TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
     }
 }
 
+TEST_F(UpdateWindowTest, AProgramThatDoesNotEndFailsTheInstallWithNothingChanged)
+{
+    // A program inside the install folder that ignores SIGTERM.
+    const fs::path shell = client() / "helper";
+    fs::copy_file("/bin/sh", shell);
+    std::string script = "trap '' TERM; while :; do sleep 1; done";
+    char arg0[] = "helper";
+    char arg1[] = "-c";
+    char* argv[] = {arg0, arg1, script.data(), nullptr};
+    pid_t stubborn = 0;
+    ASSERT_EQ(::posix_spawn(&stubborn, shell.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Ender {
+        pid_t pid;
+        ~Ender()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ender{stubborn};
+    QTest::qWait(300);  // let exec replace the image
+
+    FileServer server(package());
+    UpdateWindow window;
+    window.set_key_file(key_file());
+    ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
+    window.show();
+    ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 60000));
+    EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+    EXPECT_EQ(::waitpid(stubborn, nullptr, WNOHANG), 0);  // still there, never killed
+    window.close();
+    EXPECT_TRUE(fs::is_empty(temp()));
+}
+
 TEST_F(UpdateWindowTest, ExeKindInstallsIntoTheFolderOrOntoTheProgram)
 {
     const struct {
@@ -355,8 +403,10 @@ TEST_F(UpdateWindowTest, ExeKindInstallsIntoTheFolderOrOntoTheProgram)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::write_file(client() / "varnel", "old");
+        fs::permissions(client() / "varnel", fs::perms::owner_all);
         fs::remove(client() / "setup.exe");
-        FileServer server("new");
+        // A new file is executable when it starts like a program; a replaced one keeps its mode.
+        FileServer server("#!new");
         auto task = fields(server, "不提示", "假");
         task[3] = c.install_path;
         task[4] = server.url("/pkg/setup.exe");
@@ -365,7 +415,7 @@ TEST_F(UpdateWindowTest, ExeKindInstallsIntoTheFolderOrOntoTheProgram)
         ASSERT_TRUE(window.begin({command(task)}, provider()));
         window.show();
         ASSERT_TRUE(wait_for([&] { return !window.isVisible(); }, 30000));
-        EXPECT_EQ(testsupport::read_file(c.installed), "new");
+        EXPECT_EQ(testsupport::read_file(c.installed), "#!new");
         EXPECT_NE(fs::status(c.installed).permissions() & fs::perms::owner_exec, fs::perms::none);
         EXPECT_TRUE(m_boxes.empty());
         EXPECT_TRUE(fs::is_empty(temp()));
@@ -416,6 +466,63 @@ TEST_F(UpdateWindowTest, PackageWithoutTheRightSignatureIsRefusedWithTheLinkLeft
         auto* link = window.findChild<QLabel*>(QStringLiteral("超级链接"));
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
         EXPECT_EQ(m_opened, std::vector<QString>{QStringLiteral("http://127.0.0.1:1/manual page")});
+        window.close();
+        EXPECT_TRUE(fs::is_empty(temp()));
+    }
+}
+
+// Stands for the kill of a run at the point where it throws.
+struct Killed {};
+
+TEST_F(UpdateWindowTest, NothingIsTrustedBeforeAKilledInstallIsSettled)
+{
+    const auto keys = update::generate_key_pair();
+    ASSERT_TRUE(keys);
+    const std::string key_text = update::public_key_text(keys->public_key);
+    const fs::path key = client() / "update-key.pub";
+    const struct {
+        const char* name;
+        bool key_set_aside;
+        bool program_folder_known;
+        QString box;
+    } cases[] = {
+        {"killed while the key was set aside", true, true, kSignatureFailed},
+        {"program folder unknown", false, false, kNoProgramFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        testsupport::write_file(client() / "varnel", "old");
+        testsupport::write_file(key, key_text);
+        if (c.key_set_aside) {
+            // An earlier run replacing the key, killed after the old key was
+            // renamed aside and before the new copy was renamed into place.
+            const update::UpdatePaths paths(temp());
+            ASSERT_TRUE(testsupport::write_zip(paths.download_file(update::DownloadKind::Zip),
+                                               {{"varnel-test-client/update-key.pub", "other"}}));
+            update::InstallHooks hooks;
+            hooks.before_file = [&](std::size_t) -> bool {
+                const auto journal =
+                    update::parse_journal(testsupport::read_file(paths.journal_file()));
+                for (const auto& entry : journal->entries)
+                    if (entry.target == key)
+                        fs::rename(key, entry.saved);
+                throw Killed{};
+            };
+            EXPECT_THROW(update::install_zip(paths, client().string(), {}, hooks), Killed);
+            ASSERT_FALSE(fs::exists(key));
+        }
+        FileServer server(package());  // not signed
+        UpdateWindow window;
+        window.set_key_file(c.program_folder_known ? key : fs::path());
+        ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
+        window.show();
+        ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 30000));
+        QTest::qWait(300);
+        EXPECT_EQ(box_texts(), std::vector<QString>{c.box});
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        EXPECT_EQ(testsupport::read_file(key), key_text);
         window.close();
         EXPECT_TRUE(fs::is_empty(temp()));
     }

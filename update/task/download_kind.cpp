@@ -1,4 +1,4 @@
-#include "update/download_kind.h"
+#include "update/task/download_kind.h"
 
 #include "text/fold.h"
 
