@@ -69,7 +69,9 @@ InstallResult install_zip(const UpdatePaths& paths, const std::string& install_p
         return InstallResult::UnpackFailed;
     std::error_code ec;
     fs::remove(paths.download_file(DownloadKind::Zip), ec);
-    const auto plan = plan_tree(paths.unpack_dir(), target);
+    auto plan = plan_tree(paths.unpack_dir(), target);
+    if (plan && hooks.extend_plan && !hooks.extend_plan(*plan))
+        plan.reset();
     const InstallResult result =
         plan ? from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file))
              : InstallResult::CopyFailed;
@@ -86,7 +88,9 @@ InstallResult install_exe(const UpdatePaths& paths, const std::string& install_p
     constexpr fs::perms executable = fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec;
-    const auto plan = plan_file(paths.download_file(DownloadKind::Exe), target, executable);
+    auto plan = plan_file(paths.download_file(DownloadKind::Exe), target, executable);
+    if (plan && hooks.extend_plan && !hooks.extend_plan(*plan))
+        plan.reset();
     if (!plan)
         return InstallResult::CopyFailed;
     return from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file));
