@@ -167,7 +167,8 @@ void PieceCheck::work()
             if (m_stopping)
                 return true;
             for (Piece& candidate : m_pieces)
-                if (!candidate.busy && !candidate.judged && available(candidate) > candidate.hashed) {
+                if (!candidate.busy && !candidate.judged &&
+                    available(candidate) > candidate.hashed) {
                     piece = &candidate;
                     return true;
                 }
@@ -183,9 +184,9 @@ void PieceCheck::work()
         bool read = true;
         std::int64_t done = 0;
         while (done < to - from) {
-            const ssize_t got = ::pread(m_fd, buffer.data() + done,
-                                        static_cast<std::size_t>(to - from - done),
-                                        static_cast<off_t>(piece->first + from + done));
+            const ssize_t got =
+                ::pread(m_fd, buffer.data() + done, static_cast<std::size_t>(to - from - done),
+                        static_cast<off_t>(piece->first + from + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
@@ -213,8 +214,7 @@ void PieceCheck::work()
         bool mismatch = !read;
         if (last) {
             piece->judged = true;
-            piece->matched =
-                sodium_memcmp(hash.data(), piece->expected.data(), hash.size()) == 0;
+            piece->matched = sodium_memcmp(hash.data(), piece->expected.data(), hash.size()) == 0;
             if (piece->matched)
                 ++m_matched;
             else

@@ -77,9 +77,10 @@ bool add_release_step(InstallPlan& plan, const fs::path& source, const fs::path&
         return true;
     }
     // A folder the install itself makes holds nothing to replace yet.
-    const bool made = std::any_of(plan.new_folders.begin(), plan.new_folders.end(), [&](const fs::path& f) {
-        return f.lexically_normal() == folder.lexically_normal();
-    });
+    const bool made =
+        std::any_of(plan.new_folders.begin(), plan.new_folders.end(), [&](const fs::path& f) {
+            return f.lexically_normal() == folder.lexically_normal();
+        });
     if (made)
         plan.files.push_back(FileStep{source, target, readable, false});
     return made;

@@ -63,13 +63,12 @@ PieceHash hash_piece(const unsigned char* data, std::size_t size)
     return hash;
 }
 
-bool signature_fits(std::string_view signed_bytes, const Signature& signature,
-                    const PublicKey& key)
+bool signature_fits(std::string_view signed_bytes, const Signature& signature, const PublicKey& key)
 {
     return sodium_ready() &&
-           ::crypto_sign_verify_detached(signature.data(),
-                                         reinterpret_cast<const unsigned char*>(signed_bytes.data()),
-                                         signed_bytes.size(), key.data()) == 0;
+           ::crypto_sign_verify_detached(
+               signature.data(), reinterpret_cast<const unsigned char*>(signed_bytes.data()),
+               signed_bytes.size(), key.data()) == 0;
 }
 
 CheckedStatement check_statement_file(std::string_view file, const PublicKey& key)
@@ -119,8 +118,8 @@ std::optional<ReleaseStatement> describe_package(const std::filesystem::path& fi
     return statement;
 }
 
-ReleaseStatement describe_bytes(std::string_view bytes, std::string file_name,
-                                std::int64_t release, std::string version)
+ReleaseStatement describe_bytes(std::string_view bytes, std::string file_name, std::int64_t release,
+                                std::string version)
 {
     ReleaseStatement statement;
     statement.file_name = std::move(file_name);
@@ -129,8 +128,8 @@ ReleaseStatement describe_bytes(std::string_view bytes, std::string file_name,
     statement.version = std::move(version);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::int64_t i = 0; i < piece_count(statement.size); ++i)
-        statement.pieces.push_back(hash_piece(data + piece_first(i),
-                                              static_cast<std::size_t>(piece_length(statement.size, i))));
+        statement.pieces.push_back(hash_piece(
+            data + piece_first(i), static_cast<std::size_t>(piece_length(statement.size, i))));
     return statement;
 }
 

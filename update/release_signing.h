@@ -37,8 +37,8 @@ std::optional<ReleaseStatement> describe_package(const std::filesystem::path& fi
                                                  std::string version, std::string& error);
 
 // The same for bytes in memory (a test's or a simulator's package), unchecked.
-ReleaseStatement describe_bytes(std::string_view bytes, std::string file_name,
-                                std::int64_t release, std::string version);
+ReleaseStatement describe_bytes(std::string_view bytes, std::string file_name, std::int64_t release,
+                                std::string version);
 
 // The whole .sig file for `statement`; empty when it cannot be signed.
 std::string sign_statement(const ReleaseStatement& statement, const SecretKey& key);

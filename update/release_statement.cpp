@@ -116,8 +116,7 @@ std::optional<std::array<unsigned char, 64>> signature_bytes(std::string_view te
     const char* end = nullptr;
     if (::sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
                             &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size() || length != out.size() ||
-        signature_base64(out) != text)
+        end != text.data() + text.size() || length != out.size() || signature_base64(out) != text)
         return std::nullopt;
     return out;
 }

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(update::usable_file_name(statement.file_name));
     require(statement.size >= 1 && statement.size <= update::kMaxPackageSize);
     require(statement.release >= 1 && statement.release <= update::kMaxRelease);
-    require(static_cast<std::int64_t>(statement.pieces.size()) == update::piece_count(statement.size));
+    require(static_cast<std::int64_t>(statement.pieces.size()) ==
+            update::piece_count(statement.size));
     const std::string text = update::statement_text(statement);
     require(text == parsed.signed_text);
     require(update::statement_file_text(text, parsed.signature) == file);

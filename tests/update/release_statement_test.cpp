@@ -35,7 +35,8 @@ protected:
         m_bytes = testsupport::pseudo_random_bytes(2 * update::kPieceSize + 1000);
         ASSERT_TRUE(testsupport::write_file(package(), m_bytes));
         std::string error;
-        const auto statement = update::describe_package(package(), "client 2.zip", 7, "V3.0.7", error);
+        const auto statement =
+            update::describe_package(package(), "client 2.zip", 7, "V3.0.7", error);
         ASSERT_TRUE(statement) << error;
         m_statement = *statement;
         m_text = update::statement_text(m_statement);
@@ -71,7 +72,8 @@ TEST_F(ReleaseStatementTest, SignedStatementReadsBackAsWritten)
     EXPECT_EQ(checked.statement->release, 7);
     EXPECT_EQ(checked.statement->version, "V3.0.7");
     ASSERT_EQ(checked.statement->pieces.size(), 3u);
-    const auto last = reinterpret_cast<const unsigned char*>(m_bytes.data()) + 2 * update::kPieceSize;
+    const auto last =
+        reinterpret_cast<const unsigned char*>(m_bytes.data()) + 2 * update::kPieceSize;
     EXPECT_EQ(checked.statement->pieces[2], update::hash_piece(last, 1000));
     EXPECT_FALSE(update::first_mismatch(package(), *checked.statement));
 
@@ -105,44 +107,100 @@ TEST_F(ReleaseStatementTest, MalformedStatementsAreRefusedEvenWhenSigned)
     const std::string long_version(65, 'v');
     const std::string piece_line = m_text.substr(m_text.find("piece "), 71);
     const Malformed cases[] = {
-        {"header missing", [](const std::string& t) { return replaced(t, "varnel release statement 1\n", ""); }},
-        {"header of another version", [](const std::string& t) { return replaced(t, "statement 1\n", "statement 2\n"); }},
-        {"file missing", [](const std::string& t) { return replaced(t, "file client 2.zip\n", ""); }},
-        {"file doubled", [](const std::string& t) { return replaced(t, "file client 2.zip\n", "file client 2.zip\nfile client 2.zip\n"); }},
-        {"file too long", [&](const std::string& t) { return replaced(t, "client 2.zip", long_name); }},
-        {"file empty", [](const std::string& t) { return replaced(t, "file client 2.zip", "file "); }},
-        {"file with a slash", [](const std::string& t) { return replaced(t, "client 2.zip", "x/update-key.pub"); }},
-        {"file with a backslash", [](const std::string& t) { return replaced(t, "client 2.zip", "x\\update-key.pub"); }},
+        {"header missing",
+         [](const std::string& t) { return replaced(t, "varnel release statement 1\n", ""); }},
+        {"header of another version",
+         [](const std::string& t) { return replaced(t, "statement 1\n", "statement 2\n"); }},
+        {"file missing",
+         [](const std::string& t) { return replaced(t, "file client 2.zip\n", ""); }},
+        {"file doubled",
+         [](const std::string& t) {
+             return replaced(t, "file client 2.zip\n", "file client 2.zip\nfile client 2.zip\n");
+         }},
+        {"file too long",
+         [&](const std::string& t) { return replaced(t, "client 2.zip", long_name); }},
+        {"file empty",
+         [](const std::string& t) { return replaced(t, "file client 2.zip", "file "); }},
+        {"file with a slash",
+         [](const std::string& t) { return replaced(t, "client 2.zip", "x/update-key.pub"); }},
+        {"file with a backslash",
+         [](const std::string& t) { return replaced(t, "client 2.zip", "x\\update-key.pub"); }},
         {"file is ..", [](const std::string& t) { return replaced(t, "client 2.zip", ".."); }},
-        {"file with a control byte", [](const std::string& t) { return replaced(t, "client 2.zip", "client\t2.zip"); }},
+        {"file with a control byte",
+         [](const std::string& t) { return replaced(t, "client 2.zip", "client\t2.zip"); }},
         {"size missing", [](const std::string& t) { return replaced(t, "size 8389608\n", ""); }},
-        {"size doubled", [](const std::string& t) { return replaced(t, "size 8389608\n", "size 8389608\nsize 8389608\n"); }},
+        {"size doubled",
+         [](const std::string& t) {
+             return replaced(t, "size 8389608\n", "size 8389608\nsize 8389608\n");
+         }},
         {"size zero", [](const std::string& t) { return replaced(t, "size 8389608", "size 0"); }},
-        {"size negative", [](const std::string& t) { return replaced(t, "size 8389608", "size -8389608"); }},
-        {"size with a leading zero", [](const std::string& t) { return replaced(t, "size 8389608", "size 08389608"); }},
-        {"size above 2 GiB", [](const std::string& t) { return replaced(t, "size 8389608", "size 2147483649"); }},
-        {"size too long", [](const std::string& t) { return replaced(t, "size 8389608", "size 1000000000000000000000"); }},
-        {"size of another piece count", [](const std::string& t) { return replaced(t, "size 8389608", "size 8388608"); }},
+        {"size negative",
+         [](const std::string& t) { return replaced(t, "size 8389608", "size -8389608"); }},
+        {"size with a leading zero",
+         [](const std::string& t) { return replaced(t, "size 8389608", "size 08389608"); }},
+        {"size above 2 GiB",
+         [](const std::string& t) { return replaced(t, "size 8389608", "size 2147483649"); }},
+        {"size too long",
+         [](const std::string& t) {
+             return replaced(t, "size 8389608", "size 1000000000000000000000");
+         }},
+        {"size of another piece count",
+         [](const std::string& t) { return replaced(t, "size 8389608", "size 8388608"); }},
         {"release missing", [](const std::string& t) { return replaced(t, "release 7\n", ""); }},
-        {"release doubled", [](const std::string& t) { return replaced(t, "release 7\n", "release 7\nrelease 9\n"); }},
-        {"release zero", [](const std::string& t) { return replaced(t, "release 7", "release 0"); }},
-        {"release with a sign", [](const std::string& t) { return replaced(t, "release 7", "release +7"); }},
-        {"release too long", [](const std::string& t) { return replaced(t, "release 7", "release 1000000000000000000"); }},
-        {"version missing", [](const std::string& t) { return replaced(t, "version V3.0.7\n", ""); }},
-        {"version doubled", [](const std::string& t) { return replaced(t, "version V3.0.7\n", "version V3.0.7\nversion V3.0.7\n"); }},
-        {"version too long", [&](const std::string& t) { return replaced(t, "V3.0.7", long_version); }},
-        {"version with a space", [](const std::string& t) { return replaced(t, "V3.0.7", "V3 0.7"); }},
-        {"piece-size missing", [](const std::string& t) { return replaced(t, "piece-size 4194304\n", ""); }},
-        {"piece-size doubled", [](const std::string& t) { return replaced(t, "piece-size 4194304\n", "piece-size 4194304\npiece-size 4194304\n"); }},
-        {"piece-size other than 4 MiB", [](const std::string& t) { return replaced(t, "piece-size 4194304", "piece-size 1048576"); }},
+        {"release doubled",
+         [](const std::string& t) { return replaced(t, "release 7\n", "release 7\nrelease 9\n"); }},
+        {"release zero",
+         [](const std::string& t) { return replaced(t, "release 7", "release 0"); }},
+        {"release with a sign",
+         [](const std::string& t) { return replaced(t, "release 7", "release +7"); }},
+        {"release too long",
+         [](const std::string& t) {
+             return replaced(t, "release 7", "release 1000000000000000000");
+         }},
+        {"version missing",
+         [](const std::string& t) { return replaced(t, "version V3.0.7\n", ""); }},
+        {"version doubled",
+         [](const std::string& t) {
+             return replaced(t, "version V3.0.7\n", "version V3.0.7\nversion V3.0.7\n");
+         }},
+        {"version too long",
+         [&](const std::string& t) { return replaced(t, "V3.0.7", long_version); }},
+        {"version with a space",
+         [](const std::string& t) { return replaced(t, "V3.0.7", "V3 0.7"); }},
+        {"piece-size missing",
+         [](const std::string& t) { return replaced(t, "piece-size 4194304\n", ""); }},
+        {"piece-size doubled",
+         [](const std::string& t) {
+             return replaced(t, "piece-size 4194304\n", "piece-size 4194304\npiece-size 4194304\n");
+         }},
+        {"piece-size other than 4 MiB",
+         [](const std::string& t) {
+             return replaced(t, "piece-size 4194304", "piece-size 1048576");
+         }},
         {"piece missing", [&](const std::string& t) { return replaced(t, piece_line, ""); }},
-        {"piece doubled", [&](const std::string& t) { return replaced(t, piece_line, piece_line + piece_line); }},
-        {"piece in capitals", [&](const std::string& t) { return replaced(t, piece_line, "piece " + std::string(64, 'A') + "\n"); }},
-        {"piece too long", [&](const std::string& t) { return replaced(t, piece_line, "piece " + std::string(66, 'a') + "\n"); }},
-        {"fields out of order", [](const std::string& t) { return replaced(replaced(t, "release 7\n", ""), "version V3.0.7\n", "version V3.0.7\nrelease 7\n"); }},
-        {"two spaces after a name", [](const std::string& t) { return replaced(t, "release 7", "release  7"); }},
-        {"lines ending in CR LF", [](const std::string& t) { return replaced(t, "release 7\n", "release 7\r\n"); }},
-        {"an unknown field", [](const std::string& t) { return replaced(t, "version V3.0.7\n", "version V3.0.7\nchannel beta\n"); }},
+        {"piece doubled",
+         [&](const std::string& t) { return replaced(t, piece_line, piece_line + piece_line); }},
+        {"piece in capitals",
+         [&](const std::string& t) {
+             return replaced(t, piece_line, "piece " + std::string(64, 'A') + "\n");
+         }},
+        {"piece too long",
+         [&](const std::string& t) {
+             return replaced(t, piece_line, "piece " + std::string(66, 'a') + "\n");
+         }},
+        {"fields out of order",
+         [](const std::string& t) {
+             return replaced(replaced(t, "release 7\n", ""), "version V3.0.7\n",
+                             "version V3.0.7\nrelease 7\n");
+         }},
+        {"two spaces after a name",
+         [](const std::string& t) { return replaced(t, "release 7", "release  7"); }},
+        {"lines ending in CR LF",
+         [](const std::string& t) { return replaced(t, "release 7\n", "release 7\r\n"); }},
+        {"an unknown field",
+         [](const std::string& t) {
+             return replaced(t, "version V3.0.7\n", "version V3.0.7\nchannel beta\n");
+         }},
     };
     for (const Malformed& c : cases) {
         const std::string text = c.change(m_text);
@@ -162,15 +220,15 @@ TEST_F(ReleaseStatementTest, MalformedSignatureLinesAreRefused)
     const std::string line = good.substr(m_text.size());
     const std::string base64 = line.substr(10, line.size() - 11);
     const std::string cases[] = {
-        m_text,                                                // missing
-        good + line,                                           // doubled
-        m_text + "signature " + base64.substr(4) + "\n",       // too short
-        m_text + "signature " + base64 + "AAAA\n",             // too long
-        m_text + "signature " + base64,                        // no line end
-        m_text + "signature " + base64 + "\r\n",               // CR LF
-        m_text + "signature  " + base64 + "\n",                // two spaces
-        good + "\n",                                           // something after it
-        good + std::string(update::kStatementFileMax, '#'),    // over the size cap
+        m_text,                                                  // missing
+        good + line,                                             // doubled
+        m_text + "signature " + base64.substr(4) + "\n",         // too short
+        m_text + "signature " + base64 + "AAAA\n",               // too long
+        m_text + "signature " + base64,                          // no line end
+        m_text + "signature " + base64 + "\r\n",                 // CR LF
+        m_text + "signature  " + base64 + "\n",                  // two spaces
+        good + "\n",                                             // something after it
+        good + std::string(update::kStatementFileMax, '#'),      // over the size cap
         m_text + "signature " + base64.substr(0, 85) + "B==\n",  // non-canonical last digit
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {

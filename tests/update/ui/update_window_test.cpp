@@ -388,6 +388,8 @@ TEST_F(UpdateWindowTest, PackageTheStatementDoesNotVouchForIsRefusedWithTheLinkL
         return update::sign_statement(update::describe_bytes(bytes, name, release, "V3.1.0"),
                                       keys.secret_key);
     };
+    std::string other_bytes = zip;
+    other_bytes[other_bytes.size() / 2] ^= 1;
     update::DownloadOptions no_room;
     no_room.free_space_margin = std::int64_t{1} << 62;
     const struct {
@@ -399,8 +401,8 @@ TEST_F(UpdateWindowTest, PackageTheStatementDoesNotVouchForIsRefusedWithTheLinkL
     } cases[] = {
         {"signed", statement(zip, "client.zip", 5), "5\n", {}, std::nullopt},
         {"not signed", std::nullopt, std::nullopt, {}, kSignatureFailed},
-        {"signed for other bytes",
-         statement(zip + "x", "client.zip", 5),
+        {"signed for other bytes of its size",
+         statement(other_bytes, "client.zip", 5),
          std::nullopt,
          {},
          kSignatureFailed},
