@@ -165,7 +165,7 @@ signed_against_unsigned() {
 
 echo "== signature checked while the file arrives, $SIZE bytes uncapped, server keeps connections, $RUNS runs each (median)"
 KEEP_ALIVE=1 KEEP_REF=1 start_server "$SIZE" 0 signed "$keys/update-key.secret"
-"$sign" sign "$keys/update-key.secret" "$work/signed.ref" >/dev/null
+"$sign" sign --release 1 "$keys/update-key.secret" "$work/signed.ref" >/dev/null
 signed_against_unsigned
 pd=$plain_median
 check=() unsigned_run=() signed_run=()

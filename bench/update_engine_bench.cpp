@@ -2,17 +2,20 @@
 // environment, so that bench/update_compare.sh can time them side by side
 // with curl, aria2c and unzip:
 //   UPDATE_BENCH_URL, UPDATE_BENCH_DEST [, UPDATE_BENCH_KEY] -> BM_EngineFetch: with a key
-//     the package's signature (address + ".sig") is checked while it arrives;
-//     UPDATE_BENCH_TIMES, when set, names a file that receives two numbers:
-//     seconds from the start to the finished event, and from the end of the
-//     last piece (its last byte in place) to the finished event
+//     the release statement (address + ".sig") is checked first and every
+//     piece while it arrives; UPDATE_BENCH_TIMES, when set, names a file that
+//     receives two numbers: seconds from the start to the finished event, and
+//     from the last byte in place to the finished event (the verdict's wait)
 //   UPDATE_BENCH_ZIP, UPDATE_BENCH_OUT   -> BM_EngineUnpack
 //   UPDATE_BENCH_SIGNED, UPDATE_BENCH_KEY -> BM_SignatureCheck (the file, its
-//                                           .sig beside it, the public key)
+//     .sig beside it, the public key): the statement and every piece of the
+//     whole file afterwards, on one thread
 //   UPDATE_BENCH_URL, UPDATE_BENCH_TEMP [, UPDATE_BENCH_KEY] -> BM_RunToComplete:
 //     a whole update run up to the complete state, signed when a key is given
 #include "update/archive_unpacker.h"
 #include "update/downloader.h"
+#include "update/installer.h"
+#include "update/release_signing.h"
 #include "update/signature.h"
 #include "update/update_run.h"
 
@@ -64,42 +67,40 @@ void BM_EngineFetch(benchmark::State& state)
         std::condition_variable finished;
         bool done = false;
         bool whole = false;
-        update::SignatureCheck check = update::SignatureCheck::NotChecked;
-        Clock::time_point last_piece{};
+        update::PackageVerdict verdict = update::PackageVerdict::NotChecked;
+        Clock::time_point last_byte{};
         Clock::time_point finished_at{};
         update::Downloader downloader;
         update::DownloadOptions options;
         options.url = url;
         options.destination = dest;
         if (key) {
-            options.signature_url = std::string(url) + ".sig";
-            options.signature_key = key;
+            options.trust_key = key;
+            options.statement_url = std::string(url) + ".sig";
+            options.address_name = update::download_file_name(url);
         }
         const auto started = Clock::now();
         downloader.start(options, [&](const update::DownloadEvent& event) {
-            // Events come in order on the engine's thread: the last piece's
-            // end is the last ConnectionEnded before Finished.
-            if (event.kind == update::DownloadEventKind::ConnectionEnded)
-                last_piece = Clock::now();
             if (event.kind != update::DownloadEventKind::Finished)
                 return;
             const auto now = Clock::now();
             std::lock_guard lock(mutex);
             done = true;
-            whole = event.value2 == 1;
-            check = downloader.signature_check();
+            whole = event.whole;
+            verdict = downloader.verdict();
+            last_byte = downloader.transfer_ended().value_or(now);
             finished_at = now;
-            bytes += event.value1;
+            bytes += event.total;
             finished.notify_all();
         });
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return done; });
         if (!whole)
             state.SkipWithError("download incomplete");
-        else if (key && check != update::SignatureCheck::Good)
-            state.SkipWithError("signature not verified");
+        else if (key && verdict != update::PackageVerdict::Good)
+            state.SkipWithError("statement or pieces not verified");
         seconds = std::chrono::duration<double>(finished_at - started).count();
-        tail_seconds = std::chrono::duration<double>(finished_at - last_piece).count();
+        tail_seconds = std::chrono::duration<double>(finished_at - last_byte).count();
     }
     state.SetBytesProcessed(bytes);
     state.counters["tail_ms"] = tail_seconds * 1000;
@@ -138,14 +139,15 @@ void BM_SignatureCheck(benchmark::State& state)
     const update::TrustAnchor anchor = update::load_trust_anchor(key_file);
     std::ifstream in(std::string(file) + ".sig", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto signature = update::parse_signature(text);
-    if (anchor.state != update::TrustAnchor::State::Ready || !signature) {
-        state.SkipWithError("no usable key or signature");
+    if (anchor.state != update::TrustAnchor::State::Ready) {
+        state.SkipWithError("no usable key");
         return;
     }
-    for (auto _ : state)
-        if (!update::verify_file(file, *signature, anchor.key))
-            state.SkipWithError("bad signature");
+    for (auto _ : state) {
+        const auto checked = update::check_statement_file(text, anchor.key);
+        if (!checked.statement || update::first_mismatch(file, *checked.statement))
+            state.SkipWithError("bad statement or package");
+    }
 }
 BENCHMARK(BM_SignatureCheck)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -167,7 +169,7 @@ void BM_RunToComplete(benchmark::State& state)
         // Polled as often as the check could matter; the window samples once a second.
         update::DownloadState now = run.state();
         while (now != update::DownloadState::Complete && now != update::DownloadState::Incomplete &&
-               now != update::DownloadState::Refused) {
+               now != update::DownloadState::Refused && now != update::DownloadState::DiskFull) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             run.monitor_tick();
             now = run.state();

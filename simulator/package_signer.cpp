@@ -32,19 +32,34 @@ std::optional<std::string> secret_key_from_text(std::string_view text)
     return key;
 }
 
-std::string signature_text(const std::string& secret_key, std::string_view bytes)
+std::string release_statement_file(const std::string& secret_key, std::string_view bytes,
+                                   const std::string& file_name, std::size_t release, bool misfit)
 {
-    if (secret_key.size() != crypto_sign_SECRETKEYBYTES || sodium_init() < 0)
+    constexpr std::size_t piece_size = std::size_t{4} << 20;
+    if (secret_key.size() != crypto_sign_SECRETKEYBYTES || sodium_init() < 0 || bytes.empty())
         return {};
+    std::string text = "varnel release statement 1\nfile " + file_name + "\nsize " +
+                       std::to_string(bytes.size()) + "\nrelease " + std::to_string(release) +
+                       "\nversion V3.1.0\npiece-size " + std::to_string(piece_size) + "\n";
+    for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
+        const std::string_view piece = bytes.substr(at, piece_size);
+        unsigned char hash[32];
+        crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(piece.data()),
+                           piece.size(), nullptr, 0);
+        char hex[2 * sizeof hash + 1];
+        sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+        text += "piece " + std::string(hex) + "\n";
+    }
+    const std::string signed_text = misfit ? text + "tampered" : text;
     unsigned char signature[crypto_sign_BYTES];
-    if (crypto_sign_detached(signature, nullptr,
-                             reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                             reinterpret_cast<const unsigned char*>(secret_key.data())) != 0)
+    if (crypto_sign_detached(
+            signature, nullptr, reinterpret_cast<const unsigned char*>(signed_text.data()),
+            signed_text.size(), reinterpret_cast<const unsigned char*>(secret_key.data())) != 0)
         return {};
-    char text[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-    sodium_bin2base64(text, sizeof text, signature, sizeof signature,
+    char base64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(base64, sizeof base64, signature, sizeof signature,
                       sodium_base64_VARIANT_ORIGINAL);
-    return std::string(text) + "\n";
+    return text + "signature " + std::string(base64) + "\n";
 }
 
 }  // namespace sim

@@ -45,8 +45,9 @@ constexpr std::pair<std::string_view, std::string_view> catalog[] = {
     {"range_ignored", "Range is ignored: always 200 with the whole file"},
     {"no_length", "replies carry no Content-Length; the end is the closed connection"},
     {"no_etag", "replies carry no ETag"},
-    {"no_signature", "<package>.sig answers 404: the package is not signed"},
-    {"wrong_signature", "<package>.sig is a valid-looking signature that does not fit the package"},
+    {"no_signature", "<package>.sig answers 404: the package has no release statement"},
+    {"wrong_signature", "<package>.sig is a well-formed statement whose signature does not fit"},
+    {"release", "<package>.sig states release number=... (default 1)"},
     {"package_top", "the .zip package holds its files under one top folder named folder=..."},
 };
 

@@ -3,14 +3,15 @@
 #include "text/fold.h"
 #include "text/percent.h"
 #include "update/content_range.h"
+#include "update/piece_check.h"
 #include "update/piece_queue.h"
-#include "update/prefix_follower.h"
-#include "update/signature_stream.h"
+#include "update/release_signing.h"
 #include "version/version.h"
 
 #include <curl/curl.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -60,7 +62,8 @@ struct DownloadReply {
     bool chunked = false;
 };
 
-enum class TransferRole { Probe, Range, Whole, Signature };
+// Refetch: a piece that did not match its hash, fetched once more.
+enum class TransferRole { Probe, Range, Whole, Statement, Refetch };
 enum class ReplyVerdict { Pending, Accepted, Refused, Bad };
 
 struct EngineTransfer {
@@ -78,8 +81,9 @@ struct EngineTransfer {
     ReplyVerdict verdict = ReplyVerdict::Pending;
     bool write_failed = false;
     Clock::time_point connected_seen{};
-    std::string url;   // empty: the package's address
-    std::string body;  // the signature's bytes
+    std::int64_t piece = -1;  // Refetch: the statement's piece
+    std::string url;          // empty: the package's address
+    std::string body;         // the statement's bytes
 };
 
 class Downloader::Task {
@@ -91,24 +95,25 @@ public:
     void run();
     void cancel();
     bool done() const { return m_done.load(); }
-    std::optional<std::string> signature() const
+    StatementFetch statement_fetch() const
     {
-        std::lock_guard lock(m_signature_mutex);
-        return m_signature;
+        std::lock_guard lock(m_result_mutex);
+        return m_statement_fetch;
     }
-    SignatureFetch signature_fetch() const
+    std::optional<ReleaseStatement> statement() const
     {
-        std::lock_guard lock(m_signature_mutex);
-        return m_signature_fetch;
+        std::lock_guard lock(m_result_mutex);
+        return m_statement;
     }
-    SignatureCheck signature_check() const
+    PackageVerdict verdict() const
     {
-        std::lock_guard lock(m_signature_mutex);
-        return m_signature_check;
+        std::lock_guard lock(m_result_mutex);
+        return m_verdict;
     }
+    bool disk_full() const { return m_disk_full.load(); }
     std::optional<Clock::time_point> transfer_ended() const
     {
-        std::lock_guard lock(m_signature_mutex);
+        std::lock_guard lock(m_result_mutex);
         return m_transfer_ended;
     }
 
@@ -130,7 +135,7 @@ private:
 
     void transfer();
     bool cancelled() const { return m_cancel.load(); }
-    void emit(DownloadEventKind kind, std::int64_t value1, std::int64_t value2 = 0);
+    void emit(DownloadEvent event);
     EngineTransfer& new_transfer(TransferRole role);
     void configure(EngineTransfer& t);
     void add(EngineTransfer& t);
@@ -139,17 +144,21 @@ private:
     Outcome drive(const DoneHandler& on_done);
 
     Outcome run_alone(EngineTransfer& t, CURLcode& result);
-    bool fetch_signature();
+    bool fetch_statement();
     Probe probe();
+    bool size_as_stated(const Probe& probed);
     Outcome fetch_pieces(const Probe& probe);
     void take_piece(EngineTransfer& t, const Piece& piece);
     void start_range(EngineTransfer& t);
     Outcome fetch_whole();
-    void start_check();
+    std::optional<Outcome> on_mismatch(std::int64_t piece);
+    std::optional<Outcome> on_refetch_done(EngineTransfer& t, CURLcode code);
+    Outcome settle_pieces(Outcome outcome);
     void report_written(const EngineTransfer& t);
-    void settle_check(bool whole);
-    void set_check(SignatureCheck check);
-    ReplyVerdict judge(EngineTransfer& t);
+    void set_verdict(PackageVerdict verdict);
+    void end_check();
+    ReplyVerdict reply_verdict(const EngineTransfer& t) const;
+    ReplyVerdict judge_reply_and_reserve(EngineTransfer& t);
     bool reserve(std::int64_t size);
     bool write_at(std::int64_t offset, const char* data, std::size_t size);
 
@@ -171,15 +180,18 @@ private:
     std::int64_t m_total = -1;  // length the file must add up to; -1 unknown
     std::optional<PieceQueue> m_pieces;
     bool m_finished_sent = false;
-    mutable std::mutex m_signature_mutex;
-    std::optional<std::string> m_signature;
-    SignatureFetch m_signature_fetch = SignatureFetch::NotAsked;
-    SignatureCheck m_signature_check = SignatureCheck::NotChecked;
+    std::atomic<bool> m_disk_full{false};
+    mutable std::mutex m_result_mutex;
+    StatementFetch m_statement_fetch = StatementFetch::NotAsked;
+    std::optional<ReleaseStatement> m_statement;
+    PackageVerdict m_verdict = PackageVerdict::NotChecked;
     std::optional<Clock::time_point> m_transfer_ended;
-    // The check while the package arrives; the follower is guarded by
-    // m_multi_mutex, so that cancel() can stop it.
-    std::unique_ptr<SignatureStream> m_stream;
-    std::unique_ptr<PrefixFollower> m_follower;
+    // The pieces checked while they arrive; guarded by m_multi_mutex, so
+    // that cancel() can stop it. Pieces fetched a second time; one-connection
+    // downloads cannot fetch a piece alone.
+    std::unique_ptr<PieceCheck> m_check;
+    std::set<std::int64_t> m_refetched;
+    bool m_whole_mode = false;
 };
 
 namespace {
@@ -213,7 +225,7 @@ Downloader::Task::Task(DownloadOptions options, EventHandler on_event,
 
 Downloader::Task::~Task()
 {
-    m_follower.reset();  // it reads m_fd
+    m_check.reset();  // it reads m_fd
     drop_transfers();
     if (m_multi)
         curl_multi_cleanup(m_multi);
@@ -227,16 +239,16 @@ void Downloader::Task::cancel()
     std::lock_guard lock(m_multi_mutex);
     if (m_multi)
         curl_multi_wakeup(m_multi);
-    if (m_follower)
-        m_follower->stop();
+    if (m_check)
+        m_check->stop();
 }
 
-void Downloader::Task::emit(DownloadEventKind kind, std::int64_t value1, std::int64_t value2)
+void Downloader::Task::emit(DownloadEvent event)
 {
-    if (kind == DownloadEventKind::Finished)
+    if (event.kind == DownloadEventKind::Finished)
         m_finished_sent = true;
     if (m_on_event && !cancelled())
-        m_on_event(DownloadEvent{kind, value1, value2});
+        m_on_event(event);
 }
 
 void Downloader::Task::run()
@@ -245,13 +257,10 @@ void Downloader::Task::run()
         transfer();
     } catch (...) {
         // Out of memory or the like: report the download as incomplete.
-        {
-            std::lock_guard lock(m_multi_mutex);
-            m_follower.reset();
-        }
+        end_check();
         drop_transfers();
         if (!m_finished_sent)
-            emit(DownloadEventKind::Finished, m_total, 0);
+            emit({.kind = DownloadEventKind::Finished, .total = m_total});
     }
     {
         std::lock_guard lock(m_multi_mutex);
@@ -268,12 +277,22 @@ void Downloader::Task::transfer()
         std::lock_guard lock(m_multi_mutex);
         m_multi = curl_multi_init();
     }
-    // Without its signature the package is of no use: it is not fetched.
-    const bool signature_ok = m_multi && (m_options.signature_url.empty() || fetch_signature());
-    if (signature_ok && !cancelled())
+    // Without its statement the package is of no use: it is not fetched.
+    const bool statement_ok = m_multi && (!m_options.trust_key || fetch_statement());
+    if (statement_ok && !cancelled())
         m_fd = ::open(m_options.destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (m_fd >= 0)
-        start_check();
+    if (m_fd >= 0 && m_statement) {
+        auto check = std::make_unique<PieceCheck>(
+            m_fd, *m_statement,
+            [this] {
+                std::lock_guard lock(m_multi_mutex);
+                if (m_multi)
+                    curl_multi_wakeup(m_multi);
+            },
+            m_options.check_workers);
+        std::lock_guard lock(m_multi_mutex);
+        m_check = std::move(check);
+    }
     Outcome outcome = Outcome::Failed;
     if (cancelled())
         outcome = Outcome::Cancelled;
@@ -290,6 +309,8 @@ void Downloader::Task::transfer()
             outcome = Outcome::Cancelled;
         else if (probed.ok && probed.length > m_options.max_size)
             outcome = Outcome::Failed;
+        else if (!size_as_stated(probed))
+            outcome = Outcome::Failed;
         else if (!probed.ranges_refused && split) {
             outcome = fetch_pieces(probed);
             if (outcome == Outcome::Fallback)
@@ -297,78 +318,139 @@ void Downloader::Task::transfer()
         } else {
             outcome = fetch_whole();
         }
+        {
+            std::lock_guard lock(m_result_mutex);
+            m_transfer_ended = Clock::now();
+        }
+        outcome = settle_pieces(outcome);
     }
     drop_transfers();
     {
-        std::lock_guard lock(m_signature_mutex);
-        m_transfer_ended = Clock::now();
+        std::lock_guard lock(m_result_mutex);
+        if (!m_transfer_ended)
+            m_transfer_ended = Clock::now();
     }
     const bool whole =
         outcome == Outcome::Complete && m_total >= 0 && m_downloaded.load() == m_total;
-    settle_check(whole);
+    end_check();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
     if (outcome != Outcome::Cancelled)
-        emit(DownloadEventKind::Finished, m_total >= 0 ? m_total : m_downloaded.load(),
-             whole ? 1 : 0);
+        emit({.kind = DownloadEventKind::Finished,
+              .total = m_total >= 0 ? m_total : m_downloaded.load(),
+              .whole = whole});
 }
 
-void Downloader::Task::set_check(SignatureCheck check)
+// The checker's workers may be waking the transfer loop under m_multi_mutex:
+// they are joined outside it.
+void Downloader::Task::end_check()
 {
-    std::lock_guard lock(m_signature_mutex);
-    m_signature_check = check;
-}
-
-void Downloader::Task::start_check()
-{
-    if (!m_options.signature_key || m_options.signature_url.empty())
-        return;
-    const auto signature = parse_signature(m_signature.value_or(std::string()));
-    if (!signature) {
-        set_check(SignatureCheck::Bad);
-        return;
+    std::unique_ptr<PieceCheck> check;
+    {
+        std::lock_guard lock(m_multi_mutex);
+        check = std::move(m_check);
     }
-    m_stream = std::make_unique<SignatureStream>(*signature, *m_options.signature_key);
-    SignatureStream* stream = m_stream.get();
-    auto follower = std::make_unique<PrefixFollower>(
-        m_fd, [stream](const unsigned char* data, std::size_t size) { stream->update(data, size); },
-        [stream] { stream->restart(); });
-    std::lock_guard lock(m_multi_mutex);
-    m_follower = std::move(follower);
 }
 
-// Tells the follower how far the file is whole from its start: the lowest
+void Downloader::Task::set_verdict(PackageVerdict verdict)
+{
+    std::lock_guard lock(m_result_mutex);
+    m_verdict = verdict;
+}
+
+// The server must announce the size the statement gives; a reply without a
+// length is held to it while it arrives.
+bool Downloader::Task::size_as_stated(const Probe& probed)
+{
+    if (!m_statement || !probed.ok || probed.length == m_statement->size)
+        return true;
+    set_verdict(PackageVerdict::OtherFile);
+    return false;
+}
+
+// Tells the checker how far the file is whole from its start: the lowest
 // position still being written, since every piece below it is done.
 void Downloader::Task::report_written(const EngineTransfer& written)
 {
-    if (!m_follower)
+    if (!m_check || written.role == TransferRole::Refetch)
         return;
     if (written.role != TransferRole::Range) {
-        m_follower->advance(written.pos);
+        m_check->advance(written.pos);
         return;
     }
     std::int64_t whole = m_pieces ? m_pieces->handed_out() : 0;
     for (const auto& t : m_transfers)
         if (t->role == TransferRole::Range && t->holds_piece)
             whole = std::min(whole, t->pos);
-    m_follower->advance(whole);
+    m_check->advance(whole);
 }
 
-// Waits for the follower to have read the last bytes, then the little curve
-// arithmetic that is left; nothing to wait for without a key.
-void Downloader::Task::settle_check(bool whole)
+// A piece that does not match is fetched once more on a new connection; a
+// second mismatch, or one that cannot be fetched alone, ends the download.
+std::optional<Downloader::Task::Outcome> Downloader::Task::on_mismatch(std::int64_t piece)
 {
-    if (!m_follower)
-        return;
-    const bool good = whole && m_follower->finish(m_total) && m_stream->finish();
-    {
-        std::lock_guard lock(m_multi_mutex);
-        m_follower.reset();
+    if (m_whole_mode || !m_refetched.insert(piece).second) {
+        set_verdict(PackageVerdict::BadSignature);
+        return Outcome::Failed;
     }
-    if (whole && !cancelled())
-        set_check(good ? SignatureCheck::Good : SignatureCheck::Bad);
+    m_check->hold(piece);
+    EngineTransfer& t = new_transfer(TransferRole::Refetch);
+    configure(t);
+    curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(t.easy, CURLOPT_FORBID_REUSE, 1L);
+    t.piece = piece;
+    t.pos = piece_first(piece);
+    t.last = t.pos + piece_length(m_total, piece) - 1;
+    t.attempts = 0;
+    start_range(t);
+    return std::nullopt;
+}
+
+std::optional<Downloader::Task::Outcome> Downloader::Task::on_refetch_done(EngineTransfer& t,
+                                                                           CURLcode code)
+{
+    if (t.verdict == ReplyVerdict::Pending)
+        t.verdict = reply_verdict(t);
+    if (code == CURLE_OK && t.verdict == ReplyVerdict::Accepted && t.pos == t.last + 1) {
+        emit({.kind = DownloadEventKind::ConnectionEnded, .position = t.last});
+        m_check->release(t.piece);
+        return std::nullopt;
+    }
+    emit({.kind = DownloadEventKind::ConnectionFailed, .position = t.pos});
+    if (t.write_failed || t.verdict != ReplyVerdict::Accepted ||
+        t.attempts >= m_options.attempts_per_piece)
+        return Outcome::Failed;
+    start_range(t);
+    return std::nullopt;
+}
+
+// Once every byte is in, waits for the last pieces' verdicts, fetching a
+// piece found wrong at the end once more as during the download.
+Downloader::Task::Outcome Downloader::Task::settle_pieces(Outcome outcome)
+{
+    if (!m_check || outcome != Outcome::Complete)
+        return outcome;
+    m_check->advance(m_total);  // every byte is in
+    while (true) {
+        const PieceCheck::Verdict verdict = m_check->wait();
+        if (verdict == PieceCheck::Verdict::Stopped)
+            return Outcome::Cancelled;
+        if (verdict == PieceCheck::Verdict::Matched) {
+            set_verdict(PackageVerdict::Good);
+            return Outcome::Complete;
+        }
+        const auto piece = m_check->take_mismatch();
+        if (!piece)
+            continue;
+        if (const auto ended = on_mismatch(*piece))
+            return *ended;
+        const Outcome refetched =
+            drive([&](EngineTransfer& t, CURLcode code) { return on_refetch_done(t, code); });
+        if (refetched != Outcome::Complete)
+            return refetched;
+    }
 }
 
 EngineTransfer& Downloader::Task::new_transfer(TransferRole role)
@@ -462,9 +544,15 @@ Downloader::Task::Outcome Downloader::Task::drive(const DoneHandler& on_done)
             remove(*t);
             if (cancelled())
                 return Outcome::Cancelled;
-            if (const auto outcome = on_done(*t, code))
+            const auto outcome =
+                t->role == TransferRole::Refetch ? on_refetch_done(*t, code) : on_done(*t, code);
+            if (outcome)
                 return *outcome;
         }
+        if (m_check)
+            if (const auto piece = m_check->take_mismatch())
+                if (const auto outcome = on_mismatch(*piece))
+                    return *outcome;
         if (m_active == 0)
             return Outcome::Complete;
         curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
@@ -482,29 +570,43 @@ Downloader::Task::Outcome Downloader::Task::run_alone(EngineTransfer& t, CURLcod
     });
 }
 
-bool Downloader::Task::fetch_signature()
+bool Downloader::Task::fetch_statement()
 {
-    EngineTransfer& t = new_transfer(TransferRole::Signature);
-    t.url = request_address(m_options.signature_url);
+    EngineTransfer& t = new_transfer(TransferRole::Statement);
+    t.url = request_address(m_options.statement_url);
     CURLcode result = CURLE_OK;
     const Outcome outcome = run_alone(t, result);
     if (t.verdict == ReplyVerdict::Pending && t.reply.status != 0)
-        t.verdict = judge(t);
-    SignatureFetch fetched = SignatureFetch::NoAnswer;
+        t.verdict = reply_verdict(t);
+    StatementFetch fetched = StatementFetch::NoAnswer;
     if (outcome == Outcome::Complete) {
         if (t.verdict == ReplyVerdict::Bad || t.write_failed)
-            fetched = SignatureFetch::Refused;  // another answer, or more than a signature
+            fetched = StatementFetch::Refused;  // another answer, or more than a statement
         else if (result == CURLE_OK && t.verdict == ReplyVerdict::Accepted)
-            fetched = SignatureFetch::Arrived;
+            fetched = StatementFetch::Arrived;
+    }
+    PackageVerdict verdict = PackageVerdict::NotChecked;
+    std::optional<ReleaseStatement> statement;
+    if (fetched == StatementFetch::Refused)
+        verdict = PackageVerdict::BadSignature;
+    if (fetched == StatementFetch::Arrived) {
+        CheckedStatement checked = check_statement_file(t.body, *m_options.trust_key);
+        verdict = checked.statement ? judge_statement(*checked.statement, m_options.address_name,
+                                                      m_options.lowest_release)
+                                    : PackageVerdict::BadSignature;
+        if (verdict == PackageVerdict::Good)
+            statement = std::move(checked.statement);
     }
     {
-        std::lock_guard lock(m_signature_mutex);
-        m_signature_fetch = fetched;
-        if (fetched == SignatureFetch::Arrived)
-            m_signature = std::move(t.body);
+        std::lock_guard lock(m_result_mutex);
+        m_statement_fetch = fetched;
+        // Good is only said once every piece matched.
+        if (verdict != PackageVerdict::Good)
+            m_verdict = verdict;
+        m_statement = statement;
     }
     drop_transfers();
-    return fetched == SignatureFetch::Arrived;
+    return statement.has_value();
 }
 
 Downloader::Task::Probe Downloader::Task::probe()
@@ -529,12 +631,22 @@ Downloader::Task::Probe Downloader::Task::probe()
     return probed;
 }
 
+// Preallocates the file, only when the file system has room for it and the
+// margin besides; otherwise the download fails before a byte of it arrives.
 bool Downloader::Task::reserve(std::int64_t size)
 {
     if (::ftruncate(m_fd, 0) != 0)
         return false;
     if (size <= 0)
         return true;
+    struct statvfs room {};
+    if (::fstatvfs(m_fd, &room) == 0) {
+        const auto free = static_cast<long double>(room.f_bavail) * room.f_frsize;
+        if (free < static_cast<long double>(size) + m_options.free_space_margin) {
+            m_disk_full = true;
+            return false;
+        }
+    }
     const int rc = ::posix_fallocate(m_fd, 0, size);
     if (rc == 0)
         return true;
@@ -551,6 +663,8 @@ bool Downloader::Task::write_at(std::int64_t offset, const char* data, std::size
         if (written < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == ENOSPC)
+                m_disk_full = true;
             return false;
         }
         data += written;
@@ -566,7 +680,7 @@ Downloader::Task::Outcome Downloader::Task::fetch_pieces(const Probe& probed)
     m_downloaded = 0;
     if (!reserve(m_total))
         return Outcome::Failed;
-    emit(DownloadEventKind::Started, m_total);
+    emit({.kind = DownloadEventKind::Started, .total = m_total});
     m_pieces.emplace(m_total, m_options.connections, m_options.min_piece, m_options.max_piece);
     for (int i = 0; i < m_options.connections; ++i) {
         const auto piece = m_pieces->next();
@@ -578,19 +692,20 @@ Downloader::Task::Outcome Downloader::Task::fetch_pieces(const Probe& probed)
     }
     const Outcome outcome = drive([&](EngineTransfer& t, CURLcode code) -> std::optional<Outcome> {
         if (t.verdict == ReplyVerdict::Pending)
-            t.verdict = judge(t);
+            t.verdict = reply_verdict(t);
         if (t.verdict == ReplyVerdict::Refused)
             return Outcome::Fallback;
         if (code == CURLE_OK && t.verdict == ReplyVerdict::Accepted && t.pos == t.last + 1) {
-            emit(DownloadEventKind::ConnectionEnded, t.last);
+            emit({.kind = DownloadEventKind::ConnectionEnded, .position = t.last});
             t.holds_piece = false;
             // The next piece goes out on the same handle, so on the same
             // connection when the server keeps it open.
             if (const auto piece = m_pieces->next())
                 take_piece(t, *piece);
+            report_written(t);
             return std::nullopt;
         }
-        emit(DownloadEventKind::ConnectionFailed, t.pos);
+        emit({.kind = DownloadEventKind::ConnectionFailed, .position = t.pos});
         if (t.write_failed || t.attempts >= m_options.attempts_per_piece)
             return Outcome::Failed;
         start_range(t);  // resume where this connection stopped
@@ -622,13 +737,14 @@ void Downloader::Task::start_range(EngineTransfer& t)
         curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headers);
     }
     add(t);
-    emit(DownloadEventKind::ConnectionStarted, t.first, t.last);
+    emit({.kind = DownloadEventKind::ConnectionStarted, .position = t.first, .range_last = t.last});
 }
 
 Downloader::Task::Outcome Downloader::Task::fetch_whole()
 {
-    if (m_follower)
-        m_follower->rewind();  // before the file is emptied
+    m_whole_mode = true;
+    if (m_check)
+        m_check->restart();  // before the file is emptied
     m_total = -1;
     m_downloaded = 0;
     if (!reserve(0))
@@ -636,34 +752,34 @@ Downloader::Task::Outcome Downloader::Task::fetch_whole()
     EngineTransfer& t = new_transfer(TransferRole::Whole);
     configure(t);
     add(t);
-    emit(DownloadEventKind::ConnectionStarted, 0, -1);
+    emit({.kind = DownloadEventKind::ConnectionStarted, .position = 0, .range_last = -1});
     const Outcome outcome =
         drive([&](EngineTransfer& done, CURLcode code) -> std::optional<Outcome> {
             if (done.verdict == ReplyVerdict::Pending)
-                done.verdict = judge(done);
+                done.verdict = judge_reply_and_reserve(done);
             // Without a length only the closing chunk of a chunked reply proves the end;
             // a reply that just stops may have been cut off.
             const bool whole = code == CURLE_OK && done.verdict == ReplyVerdict::Accepted &&
                                (m_total >= 0 ? done.pos == m_total : done.reply.chunked);
             if (!whole) {
-                emit(DownloadEventKind::ConnectionFailed, done.pos);
+                emit({.kind = DownloadEventKind::ConnectionFailed, .position = done.pos});
                 return Outcome::Failed;
             }
             if (m_total < 0)
                 m_total = done.pos;
-            emit(DownloadEventKind::ConnectionEnded, done.pos - 1);
+            emit({.kind = DownloadEventKind::ConnectionEnded, .position = done.pos - 1});
             return Outcome::Complete;
         });
     drop_transfers();
     return outcome;
 }
 
-ReplyVerdict Downloader::Task::judge(EngineTransfer& t)
+ReplyVerdict Downloader::Task::reply_verdict(const EngineTransfer& t) const
 {
     const DownloadReply& reply = t.reply;
-    if (t.role == TransferRole::Signature)
+    if (t.role == TransferRole::Statement)
         return reply.status == 200 ? ReplyVerdict::Accepted : ReplyVerdict::Bad;
-    if (t.role == TransferRole::Range) {
+    if (t.role == TransferRole::Range || t.role == TransferRole::Refetch) {
         if (reply.status == 200 || reply.status == 416)
             return ReplyVerdict::Refused;
         if (reply.status != 206)
@@ -676,10 +792,27 @@ ReplyVerdict Downloader::Task::judge(EngineTransfer& t)
     }
     if (reply.status != 200 || reply.content_length > m_options.max_size)
         return ReplyVerdict::Bad;
-    m_total = reply.content_length;
+    return ReplyVerdict::Accepted;
+}
+
+// The whole file's reply, once its headers are in: judged and, when it is
+// taken, its length learned, the file reserved and Started emitted.
+ReplyVerdict Downloader::Task::judge_reply_and_reserve(EngineTransfer& t)
+{
+    const ReplyVerdict verdict = reply_verdict(t);
+    if (t.role != TransferRole::Whole || verdict != ReplyVerdict::Accepted)
+        return verdict;
+    m_total = t.reply.content_length;
+    if (m_statement) {
+        if (m_total >= 0 && m_total != m_statement->size) {
+            set_verdict(PackageVerdict::OtherFile);
+            return ReplyVerdict::Bad;
+        }
+        m_total = m_statement->size;
+    }
     if (m_total > 0 && !reserve(m_total))
         return ReplyVerdict::Bad;
-    emit(DownloadEventKind::Started, m_total);
+    emit({.kind = DownloadEventKind::Started, .total = m_total});
     return ReplyVerdict::Accepted;
 }
 
@@ -713,11 +846,11 @@ std::size_t Downloader::Task::on_header(EngineTransfer& t, std::string_view line
 std::size_t Downloader::Task::on_body(EngineTransfer& t, const char* data, std::size_t size)
 {
     if (t.verdict == ReplyVerdict::Pending)
-        t.verdict = judge(t);
+        t.verdict = judge_reply_and_reserve(t);
     if (t.verdict != ReplyVerdict::Accepted)
         return 0;
-    if (t.role == TransferRole::Signature) {
-        if (t.body.size() + size > m_options.signature_max) {
+    if (t.role == TransferRole::Statement) {
+        if (t.body.size() + size > kStatementFileMax) {
             t.write_failed = true;
             return 0;
         }
@@ -725,16 +858,19 @@ std::size_t Downloader::Task::on_body(EngineTransfer& t, const char* data, std::
         return size;
     }
     const std::int64_t end = t.pos + static_cast<std::int64_t>(size);
-    const bool too_long = t.role == TransferRole::Range ? end > t.last + 1
-                          : m_total >= 0                ? end > m_total
-                                                        : end > m_options.max_size;
+    const bool ranged = t.role == TransferRole::Range || t.role == TransferRole::Refetch;
+    const bool too_long = ranged         ? end > t.last + 1
+                          : m_total >= 0 ? end > m_total
+                                         : end > m_options.max_size;
     if (too_long || !write_at(t.pos, data, size)) {
         t.write_failed = true;
         return 0;
     }
     t.pos = end;
     m_received.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
-    m_downloaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+    // A piece fetched again was counted the first time.
+    if (t.role != TransferRole::Refetch)
+        m_downloaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     report_written(t);
     return size;
 }
@@ -792,19 +928,24 @@ void Downloader::cancel()
         m_worker.join();
 }
 
-std::optional<std::string> Downloader::signature() const
+StatementFetch Downloader::statement_fetch() const
 {
-    return m_task ? m_task->signature() : std::nullopt;
+    return m_task ? m_task->statement_fetch() : StatementFetch::NotAsked;
 }
 
-SignatureFetch Downloader::signature_fetch() const
+std::optional<ReleaseStatement> Downloader::statement() const
 {
-    return m_task ? m_task->signature_fetch() : SignatureFetch::NotAsked;
+    return m_task ? m_task->statement() : std::nullopt;
 }
 
-SignatureCheck Downloader::signature_check() const
+PackageVerdict Downloader::verdict() const
 {
-    return m_task ? m_task->signature_check() : SignatureCheck::NotChecked;
+    return m_task ? m_task->verdict() : PackageVerdict::NotChecked;
+}
+
+bool Downloader::disk_full() const
+{
+    return m_task && m_task->disk_full();
 }
 
 std::optional<std::chrono::steady_clock::time_point> Downloader::transfer_ended() const

@@ -71,7 +71,9 @@ InstallResult install_zip(const UpdatePaths& paths, const std::string& install_p
         return InstallResult::UnpackFailed;
     std::error_code ec;
     fs::remove(paths.download_file(DownloadKind::Zip), ec);
-    const auto plan = plan_tree(paths.unpack_dir(), target, unpacked.modes);
+    auto plan = plan_tree(paths.unpack_dir(), target, unpacked.modes);
+    if (plan && hooks.extend_plan && !hooks.extend_plan(*plan))
+        plan.reset();
     const InstallResult result =
         plan ? from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file))
              : InstallResult::CopyFailed;
@@ -85,7 +87,9 @@ InstallResult install_exe(const UpdatePaths& paths, const std::string& install_p
     const std::string target = exe_install_target(install_path, address);
     if (target.empty())
         return InstallResult::NoTarget;
-    const auto plan = plan_file(paths.download_file(DownloadKind::Exe), target);
+    auto plan = plan_file(paths.download_file(DownloadKind::Exe), target);
+    if (plan && hooks.extend_plan && !hooks.extend_plan(*plan))
+        plan.reset();
     if (!plan)
         return InstallResult::CopyFailed;
     return from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file));

@@ -8,6 +8,7 @@
 #include "update/task/download_kind.h"
 #include "update/update_paths.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ enum class InstallResult {
 
 struct InstallHooks {
     BeforeFile before_file;  // see apply_plan
+    // Adds what the install writes besides the package (the release number);
+    // false fails the install before anything is touched.
+    std::function<bool(InstallPlan&)> extend_plan;
 };
 
 // The install path up to and including its last "/"; empty without one.

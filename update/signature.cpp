@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,53 +73,6 @@ std::optional<std::array<unsigned char, N>> key_from_text(std::string_view text)
     return from_base64<N>(found);
 }
 
-// A file's bytes, mapped read-only: a package may be large, and the
-// signature covers the whole of it at once.
-class MappedFile {
-public:
-    explicit MappedFile(const std::filesystem::path& file)
-    {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            m_size = static_cast<std::size_t>(st.st_size);
-            if (m_size == 0) {
-                m_ok = true;
-            } else {
-                void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
-                if (data != MAP_FAILED) {
-                    m_data = data;
-                    m_ok = true;
-                    ::madvise(m_data, m_size, MADV_SEQUENTIAL);
-                }
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile()
-    {
-        if (m_data)
-            ::munmap(m_data, m_size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool ok() const { return m_ok; }
-    const unsigned char* data() const
-    {
-        static const unsigned char kNothing = 0;
-        return m_data ? static_cast<const unsigned char*>(m_data) : &kNothing;
-    }
-    unsigned long long size() const { return m_size; }
-
-private:
-    void* m_data = nullptr;
-    std::size_t m_size = 0;
-    bool m_ok = false;
-};
-
 }  // namespace
 
 std::optional<PublicKey> parse_public_key(std::string_view text)
@@ -133,16 +85,6 @@ std::optional<SecretKey> parse_secret_key(std::string_view text)
     return key_from_text<crypto_sign_SECRETKEYBYTES>(text);
 }
 
-std::optional<Signature> parse_signature(std::string_view bytes)
-{
-    if (bytes.size() == crypto_sign_BYTES) {
-        Signature raw{};
-        std::copy(bytes.begin(), bytes.end(), raw.begin());
-        return raw;
-    }
-    return from_base64<crypto_sign_BYTES>(trim(bytes));
-}
-
 std::string public_key_text(const PublicKey& key)
 {
     return "# Varnel update key: packages must carry a signature made with its secret key.\n" +
@@ -152,11 +94,6 @@ std::string public_key_text(const PublicKey& key)
 std::string secret_key_text(const SecretKey& key)
 {
     return "# Varnel update signing key: keep it secret, never ship it.\n" + to_base64(key) + "\n";
-}
-
-std::string signature_text(const Signature& signature)
-{
-    return to_base64(signature) + "\n";
 }
 
 TrustAnchor load_trust_anchor(const std::filesystem::path& key_file)
@@ -179,43 +116,6 @@ TrustAnchor load_trust_anchor(const std::filesystem::path& key_file)
         anchor.state = TrustAnchor::State::Ready;
     }
     return anchor;
-}
-
-bool verify_file(const std::filesystem::path& file, const Signature& signature,
-                 const PublicKey& key)
-{
-    if (!sodium_ready())
-        return false;
-    const MappedFile mapped(file);
-    return mapped.ok() && ::crypto_sign_verify_detached(signature.data(), mapped.data(),
-                                                        mapped.size(), key.data()) == 0;
-}
-
-namespace {
-
-std::optional<Signature> sign_data(const unsigned char* data, unsigned long long size,
-                                   const SecretKey& key)
-{
-    Signature signature{};
-    if (!sodium_ready() ||
-        ::crypto_sign_detached(signature.data(), nullptr, data, size, key.data()) != 0)
-        return std::nullopt;
-    return signature;
-}
-
-}  // namespace
-
-std::optional<Signature> sign_file(const std::filesystem::path& file, const SecretKey& key)
-{
-    const MappedFile mapped(file);
-    if (!mapped.ok())
-        return std::nullopt;
-    return sign_data(mapped.data(), mapped.size(), key);
-}
-
-std::optional<Signature> sign_bytes(std::string_view bytes, const SecretKey& key)
-{
-    return sign_data(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), key);
 }
 
 std::optional<KeyPair> generate_key_pair()

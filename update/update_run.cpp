@@ -1,5 +1,8 @@
 #include "update/update_run.h"
 
+#include "update/release_policy.h"
+
+#include <fstream>
 #include <system_error>
 
 namespace update {
@@ -23,8 +26,22 @@ UpdateRun::~UpdateRun()
 
 void UpdateRun::remove_leftovers()
 {
-    if (!m_paths.temp_dir().empty())
-        update::clean_up(m_paths, m_kind);
+    if (m_paths.temp_dir().empty())
+        return;
+    update::clean_up(m_paths, m_kind);
+    std::error_code ec;
+    std::filesystem::remove(release_source(), ec);
+}
+
+std::filesystem::path UpdateRun::release_source() const
+{
+    return m_paths.temp_dir() / "Temp.release";
+}
+
+void UpdateRun::refuse(PackageVerdict why)
+{
+    m_refusal = why;
+    m_state = DownloadState::Refused;
 }
 
 bool UpdateRun::recover_interrupted_install()
@@ -38,15 +55,25 @@ void UpdateRun::start_download()
     if (m_paths.temp_dir().empty())
         return;
     if (m_trust.state == TrustAnchor::State::Broken) {
-        m_state = DownloadState::Refused;
+        refuse(PackageVerdict::BadSignature);
         return;
     }
     DownloadOptions options = m_engine_options;
     options.url = m_task.download_address;
     options.destination = m_paths.download_file(m_kind).string();
     if (m_trust.state == TrustAnchor::State::Ready) {
-        options.signature_url = m_task.download_address + std::string(kSignatureSuffix);
-        options.signature_key = m_trust.key;
+        // A release number that cannot be read refuses every statement
+        // rather than letting any older one in.
+        m_release_folder = install_folder(m_task.install_path);
+        const auto accepted = accepted_release(m_release_folder);
+        if (!accepted) {
+            refuse(PackageVerdict::OlderRelease);
+            return;
+        }
+        options.trust_key = m_trust.key;
+        options.statement_url = m_task.download_address + std::string(kSignatureSuffix);
+        options.address_name = download_file_name(m_task.download_address);
+        options.lowest_release = *accepted;
     }
     m_monitoring = true;
     m_downloader.start(std::move(options), [this](const DownloadEvent& event) { on_event(event); });
@@ -56,19 +83,12 @@ void UpdateRun::on_event(const DownloadEvent& event)
 {
     switch (event.kind) {
     case DownloadEventKind::Started:
-        m_total = event.value1 > 0 ? event.value1 : 0;
+        m_total = event.total > 0 ? event.total : 0;
         m_state = DownloadState::Downloading;
         break;
     case DownloadEventKind::Finished: on_finished(event); break;
     default: break;
     }
-}
-
-bool UpdateRun::signature_verified()
-{
-    // The engine checked the package while it arrived; the verdict is final
-    // by the finished event.
-    return m_downloader.signature_check() == SignatureCheck::Good;
 }
 
 void UpdateRun::on_finished(const DownloadEvent& event)
@@ -77,13 +97,16 @@ void UpdateRun::on_finished(const DownloadEvent& event)
     // (a link faster than the hash) spends the wait instead of adding to it.
     const auto settled =
         m_downloader.transfer_ended().value_or(std::chrono::steady_clock::now()) + m_settle;
-    const bool whole = event.value2 == 1;
+    const bool whole = event.whole;
     const bool signed_run = m_trust.state == TrustAnchor::State::Ready;
-    const SignatureFetch fetched = m_downloader.signature_fetch();
+    // The engine checked the statement before the package and every piece
+    // while it arrived; the verdict is final by the finished event.
+    PackageVerdict verdict = m_downloader.verdict();
+    if (signed_run && m_downloader.statement_fetch() == StatementFetch::Refused)
+        verdict = PackageVerdict::BadSignature;
     const bool refused =
-        signed_run && (fetched == SignatureFetch::Refused ||
-                       (fetched == SignatureFetch::Arrived && whole && !signature_verified()));
-    if (refused) {
+        signed_run && verdict != PackageVerdict::NotChecked && verdict != PackageVerdict::Good;
+    if (refused || m_downloader.disk_full()) {
         std::error_code ec;
         std::filesystem::remove(m_paths.download_file(m_kind), ec);
     }
@@ -93,16 +116,22 @@ void UpdateRun::on_finished(const DownloadEvent& event)
     lock.unlock();
     m_monitoring = false;
     if (refused) {
-        m_state = DownloadState::Refused;
+        refuse(verdict);
+        return;
+    }
+    if (m_downloader.disk_full()) {
+        m_state = DownloadState::DiskFull;
         return;
     }
     const std::int64_t done = m_downloader.downloaded_bytes();
     if (whole && m_total.load() == 0)
-        m_total = event.value1;  // a reply without a length that ended properly
+        m_total = event.total;  // a reply without a length that ended properly
     const std::int64_t total = m_total.load();
-    // An empty or short file is never complete, whatever the engine says.
-    m_state =
-        whole && total > 0 && done == total ? DownloadState::Complete : DownloadState::Incomplete;
+    // An empty or short file is never complete, whatever the engine says;
+    // a signed one only when every piece matched its statement.
+    const bool vouched = !signed_run || verdict == PackageVerdict::Good;
+    m_state = whole && vouched && total > 0 && done == total ? DownloadState::Complete
+                                                             : DownloadState::Incomplete;
 }
 
 bool UpdateRun::monitor_tick()
@@ -128,9 +157,42 @@ InstallResult UpdateRun::install(const InstallHooks& hooks)
 {
     if (m_state.load() != DownloadState::Complete)
         return InstallResult::NotDownloaded;
-    return m_kind == DownloadKind::Zip
-               ? install_zip(m_paths, m_task.install_path, UnpackLimits{}, hooks)
-               : install_exe(m_paths, m_task.install_path, m_task.download_address, hooks);
+    const auto statement = m_downloader.statement();
+    if (m_kind == DownloadKind::Exe) {
+        // Into a folder the program goes under the name the statement signed
+        // (the address's own, as the engine checked), never onto the trust
+        // anchor or the release number.
+        const std::string target = exe_install_target(m_task.install_path, m_task.download_address);
+        const std::string name = std::filesystem::path(target).filename().string();
+        if (target.empty() || !exe_name_allowed(name) ||
+            (statement && target != m_task.install_path && name != statement->file_name))
+            return InstallResult::NoTarget;
+    }
+    InstallHooks with_release = hooks;
+    if (statement)
+        with_release.extend_plan = [this](InstallPlan& plan) { return add_release_record(plan); };
+    const InstallResult result =
+        m_kind == DownloadKind::Zip
+            ? install_zip(m_paths, m_task.install_path, UnpackLimits{}, with_release)
+            : install_exe(m_paths, m_task.install_path, m_task.download_address, with_release);
+    std::error_code ec;
+    std::filesystem::remove(release_source(), ec);
+    return result;
+}
+
+// The accepted release number goes in with the files, in the same transaction.
+bool UpdateRun::add_release_record(InstallPlan& plan)
+{
+    const auto statement = m_downloader.statement();
+    if (!statement)
+        return false;
+    {
+        std::ofstream out(release_source(), std::ios::binary | std::ios::trunc);
+        out << release_file_text(statement->release);
+        if (!out.flush())
+            return false;
+    }
+    return add_release_step(plan, release_source(), m_release_folder);
 }
 
 void UpdateRun::clean_up()

@@ -21,9 +21,10 @@
 
 namespace update {
 
-// Refused: the package was not signed by the installed key (its signature
-// missing, unreadable or wrong, or the key file unusable); nothing of it is kept.
-enum class DownloadState { Idle, Downloading, Complete, Incomplete, Refused };
+// Refused: the package was not what the installed key vouches for (see
+// refusal()); nothing of it is kept. DiskFull: no room for the file, found
+// before any of it was fetched.
+enum class DownloadState { Idle, Downloading, Complete, Incomplete, Refused, DiskFull };
 
 class UpdateRun {
 public:
@@ -50,6 +51,8 @@ public:
     bool monitor_tick();
     ProgressSample progress() const { return m_sample; }
     DownloadState state() const { return m_state.load(); }
+    // Why a refused run was refused.
+    PackageVerdict refusal() const { return m_refusal.load(); }
 
     // Creates the unpack folder.
     void prepare_unpack_folder();
@@ -68,7 +71,9 @@ public:
 private:
     void on_event(const DownloadEvent& event);
     void on_finished(const DownloadEvent& event);
-    bool signature_verified();
+    void refuse(PackageVerdict why);
+    bool add_release_record(InstallPlan& plan);
+    std::filesystem::path release_source() const;
     void remove_leftovers();
 
     UpdateTask m_task;
@@ -76,10 +81,12 @@ private:
     UpdatePaths m_paths;
     DownloadOptions m_engine_options;
     TrustAnchor m_trust;
+    std::filesystem::path m_release_folder;  // where the accepted release number is kept
     std::chrono::milliseconds m_settle{1000};
 
     std::atomic<std::int64_t> m_total{0};
     std::atomic<DownloadState> m_state{DownloadState::Idle};
+    std::atomic<PackageVerdict> m_refusal{PackageVerdict::NotChecked};
     std::atomic<bool> m_monitoring{false};
     ProgressSample m_sample;  // GUI thread only
 

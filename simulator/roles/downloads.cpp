@@ -7,8 +7,10 @@
 //   /Download/<name>.exe   fixtures/downloads/setup.exe
 //   /blob/<size>[-<seed>].<ext>  <size> deterministic pseudo-random bytes
 //   <any of these>.sha256  the file's SHA-256 as hex
-//   <any of these>.sig     the file's Ed25519 signature (base64) by the test
-//                          key in fixtures/downloads/update-key.secret
+//   <any of these>.sig     the file's signed release statement (named like the
+//                          path's last segment, release 1 or the "release"
+//                          scenario's number) by the test key in
+//                          fixtures/downloads/update-key.secret
 
 #include "simulator/paced_body.h"
 #include "simulator/package_signer.h"
@@ -266,7 +268,7 @@ void serve_entity(RoleContext& ctx, const httplib::Request& req, httplib::Respon
 // Signing needs the whole file at once; larger blobs are not signed.
 constexpr std::size_t max_signed_size = std::size_t{256} << 20;
 
-void serve_signature(RoleContext& ctx, const httplib::Request& req, httplib::Response& res,
+void serve_statement(RoleContext& ctx, const httplib::Request& req, httplib::Response& res,
                      const Entity& entity)
 {
     if (ctx.scenario("no_signature") || entity.size > max_signed_size) {
@@ -277,10 +279,16 @@ void serve_signature(RoleContext& ctx, const httplib::Request& req, httplib::Res
         secret_key_from_text(ctx.world().fixtures().text("downloads/update-key.secret"));
     std::string bytes;
     entity.source(0, entity.size, bytes);
-    // A signature that does not fit: the right key, other bytes.
-    if (ctx.scenario("wrong_signature"))
-        bytes += "tampered";
-    const std::string text = key ? signature_text(*key, bytes) : std::string();
+    std::string name = req.path.substr(req.path.rfind('/') + 1);
+    name.resize(name.size() - 4);  // ".sig"
+    std::size_t release = 1;
+    if (const auto raised = ctx.scenario("release"))
+        release = param_size(*raised, "number", 1);
+    // A statement that does not fit: the right key, other bytes signed.
+    const std::string text =
+        key ? release_statement_file(*key, bytes, name, release,
+                                     ctx.scenario("wrong_signature").has_value())
+            : std::string();
     if (text.empty()) {
         ctx.html(res, "", 500);
         return;
@@ -296,7 +304,7 @@ void serve_path(RoleContext& ctx, const httplib::Request& req, httplib::Response
     } else if (suffix == ".sha256") {
         ctx.plain(res, sha256_hex(*entity) + "\n", "text/plain");
     } else if (suffix == ".sig") {
-        serve_signature(ctx, req, res, *entity);
+        serve_statement(ctx, req, res, *entity);
     } else {
         serve_entity(ctx, req, res, *entity);
     }

@@ -204,6 +204,8 @@ protected:
         return count;
     }
 
+    void expect_refused_before_the_package();
+
     testsupport::TempDir m_root;
     testsupport::SimProcess m_sim;
     pid_t m_updater = -1;
@@ -223,24 +225,37 @@ TEST_F(SignedUpdateTest, TheClientHandsOverAndTheSignedPackageLandsInItsFolder)
     ASSERT_TRUE(wait_until(installed));
     EXPECT_EQ(read_file(run_dir() / "version.txt"), "V3.1.0\n");
     EXPECT_EQ(gets_of(kPackagePath + ".sig"), 1u);
+    // The release it accepted goes in with the files.
+    EXPECT_EQ(read_file(run_dir() / "update-release"), "1\n");
     // Into the client's folder, not beside it.
     EXPECT_FALSE(fs::exists(run_dir().parent_path() / "version.txt"));
+}
+
+// The statement is refused before any byte of the package is asked for; the
+// updater stays with its message and the fallback link.
+void SignedUpdateTest::expect_refused_before_the_package()
+{
+    const auto before = tree_of(run_dir());
+    ASSERT_TRUE(client_hands_over());
+    ASSERT_TRUE(wait_until([this] { return gets_of(kPackagePath + ".sig") > 0; }));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(gets_of(kPackagePath), 0u);
+    EXPECT_TRUE(private_folder_settled());
+    EXPECT_TRUE(updater_running());
+    EXPECT_EQ(differences(before, tree_of(run_dir())), "");
+    EXPECT_EQ(read_file(run_dir() / "version.txt"), "V3.0.6\n");
 }
 
 TEST_F(SignedUpdateTest, AWrongSignatureLeavesTheClientsFolderAsItWas)
 {
     ASSERT_TRUE(m_sim.set_scenario("wrong_signature", "downloads"));
-    const auto before = tree_of(run_dir());
-    ASSERT_TRUE(client_hands_over());
-    // The package was fetched (its file exists from before the first request
-    // for it) and then refused: the download is deleted and nothing unpacked.
-    ASSERT_TRUE(
-        wait_until([this] { return gets_of(kPackagePath) > 0 && private_folder_settled(); }));
-    EXPECT_EQ(gets_of(kPackagePath + ".sig"), 1u);
-    // It stays with its message and the fallback link.
-    EXPECT_TRUE(updater_running());
-    EXPECT_EQ(differences(before, tree_of(run_dir())), "");
-    EXPECT_EQ(read_file(run_dir() / "version.txt"), "V3.0.6\n");
+    expect_refused_before_the_package();
+}
+
+TEST_F(SignedUpdateTest, AReplayedOlderReleaseLeavesTheClientsFolderAsItWas)
+{
+    write_file(run_dir() / "update-release", "2\n");
+    expect_refused_before_the_package();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_sheet.h"
+#include "update/release_signing.h"
 #include "update/signature.h"
 
 #include <gtest/gtest.h>
@@ -142,10 +143,10 @@ TEST_F(SimDownloads, PackageTopPutsEveryFileUnderOneFolderAndIsSignedAsServed)
 
     const auto anchor = update::load_trust_anchor(fixture / "update-key.pub");
     ASSERT_EQ(anchor.state, update::TrustAnchor::State::Ready);
-    const auto signature =
-        update::parse_signature(sim->get("downloads", "/Download/varnel_V3.1.0.zip.sig").body);
-    ASSERT_TRUE(signature);
-    EXPECT_TRUE(update::verify_file(file, *signature, anchor.key));
+    const auto checked = update::check_statement_file(
+        sim->get("downloads", "/Download/varnel_V3.1.0.zip.sig").body, anchor.key);
+    ASSERT_TRUE(checked.statement) << checked.error;
+    EXPECT_FALSE(update::first_mismatch(file, *checked.statement));
 }
 
 TEST_F(SimDownloads, PackageTopRefusesAFolderThatIsNotOnePathComponent)

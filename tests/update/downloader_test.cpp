@@ -1,5 +1,7 @@
 #include "update/downloader.h"
 
+#include "update/release_signing.h"
+
 #include "support/files.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
@@ -111,7 +113,7 @@ protected:
         if (!downloader.start(options_for(server), recorder.handler()))
             return false;
         const auto finished = recorder.wait_finished();
-        return finished && finished->value2 == 1 && downloaded() == body;
+        return finished && finished->whole && downloaded() == body;
     }
 
     testsupport::TempDir m_dir;
@@ -136,8 +138,8 @@ TEST_F(DownloaderTest, FiftyMegabytesArriveIntactInPiecesThatTileTheFile)
     ASSERT_TRUE(downloader.start(options_for(server), recorder.handler()));
     const auto finished = recorder.wait_finished();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->value1, static_cast<std::int64_t>(body.size()));
-    EXPECT_EQ(finished->value2, 1);
+    EXPECT_EQ(finished->total, static_cast<std::int64_t>(body.size()));
+    EXPECT_EQ(finished->whole, true);
     EXPECT_TRUE(downloaded() == body) << "file differs from what the server sent";
     EXPECT_EQ(downloader.downloaded_bytes(), static_cast<std::int64_t>(body.size()));
 
@@ -164,7 +166,7 @@ TEST_F(DownloaderTest, FiftyMegabytesArriveIntactInPiecesThatTileTheFile)
     const auto events = recorder.events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().kind, DownloadEventKind::Started);
-    EXPECT_EQ(events.front().value1, static_cast<std::int64_t>(body.size()));
+    EXPECT_EQ(events.front().total, static_cast<std::int64_t>(body.size()));
     EXPECT_EQ(recorder.count(DownloadEventKind::ConnectionStarted), gets.size());
 }
 
@@ -186,7 +188,7 @@ TEST_F(DownloaderTest, FiveConnectionsRunAtOnceAndTheCounterResetsOnRead)
     }
     const auto finished = recorder.wait_finished();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->value2, 1);
+    EXPECT_EQ(finished->whole, true);
     taken += downloader.take_received_bytes();
     EXPECT_EQ(taken, static_cast<std::int64_t>(body.size()));  // each byte counted once
     EXPECT_EQ(downloader.take_received_bytes(), 0);
@@ -223,9 +225,9 @@ TEST_P(ServerBehaviourTest, OnlyAWholeVerifiedFileCountsAsComplete)
     ASSERT_TRUE(downloader.start(options, recorder.handler()));
     const auto finished = recorder.wait_finished();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->value2 == 1, c.whole);
+    EXPECT_EQ(finished->whole, c.whole);
     if (c.whole) {
-        EXPECT_EQ(finished->value1, static_cast<std::int64_t>(body.size()));
+        EXPECT_EQ(finished->total, static_cast<std::int64_t>(body.size()));
         EXPECT_TRUE(downloaded() == body);
     }
 }
@@ -337,39 +339,46 @@ TEST_F(DownloaderTest, RangeRepliesThatCannotBeTrustedFallBackToOneConnection)
     }
 }
 
-TEST_F(DownloaderTest, SignatureComesFirstAndWithoutItThePackageIsNotFetched)
+TEST_F(DownloaderTest, StatementComesFirstAndWithoutItThePackageIsNotFetched)
 {
     const std::string body = testsupport::pseudo_random_bytes(1000 * 1000, 11);
+    const auto keys = update::generate_key_pair();
+    ASSERT_TRUE(keys);
+    const std::string statement = update::sign_statement(
+        update::describe_bytes(body, "client.zip", 1, "V1"), keys->secret_key);
     const int closed_port = testsupport::closed_loopback_port();
     const struct {
         const char* name;
-        std::optional<std::string> signature;  // served at *.sig; nothing: 404
-        bool elsewhere;                        // the signature's host does not answer
-        update::SignatureFetch fetch;
+        std::optional<std::string> statement;  // served at *.sig; nothing: 404
+        bool elsewhere;                        // the statement's host does not answer
+        update::StatementFetch fetch;
     } cases[] = {
-        {"arrives", std::string(64, '\x5a'), false, update::SignatureFetch::Arrived},
-        {"not found", std::nullopt, false, update::SignatureFetch::Refused},
-        {"more than a signature", std::string(5000, 'a'), false, update::SignatureFetch::Refused},
-        {"no answer", std::string(64, '\x5a'), true, update::SignatureFetch::NoAnswer},
+        {"arrives", statement, false, update::StatementFetch::Arrived},
+        {"not found", std::nullopt, false, update::StatementFetch::Refused},
+        {"more than a statement", std::string(update::kStatementFileMax + 1, 'a'), false,
+         update::StatementFetch::Refused},
+        {"no answer", statement, true, update::StatementFetch::NoAnswer},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileServerOptions options;
-        options.signature = c.signature;
+        options.statement = c.statement;
         FileServer server(body, options);
         update::Downloader downloader;
         Recorder recorder;
         auto download = options_for(server);
-        download.signature_url =
+        download.trust_key = keys->public_key;
+        download.address_name = "client.zip";
+        download.statement_url =
             c.elsewhere ? "http://127.0.0.1:" + std::to_string(closed_port) + "/pkg/client.zip.sig"
                         : server.url("/pkg/client.zip.sig");
         ASSERT_TRUE(downloader.start(download, recorder.handler()));
         const auto finished = recorder.wait_finished();
         ASSERT_TRUE(finished);
-        EXPECT_EQ(downloader.signature_fetch(), c.fetch);
-        const bool arrived = c.fetch == update::SignatureFetch::Arrived;
-        EXPECT_EQ(finished->value2 == 1, arrived);
-        EXPECT_EQ(downloader.signature(), arrived ? c.signature : std::nullopt);
+        EXPECT_EQ(downloader.statement_fetch(), c.fetch);
+        const bool arrived = c.fetch == update::StatementFetch::Arrived;
+        EXPECT_EQ(finished->whole, arrived);
+        EXPECT_EQ(downloader.statement().has_value(), arrived);
         const auto requests = server.requests();
         if (arrived) {
             ASSERT_GE(requests.size(), 2u);
@@ -415,7 +424,7 @@ TEST_F(DownloaderTest, AddressWithSpacesAndChineseIsEscapedOnTheWire)
     ASSERT_TRUE(downloader.start(options, recorder.handler()));
     const auto finished = recorder.wait_finished();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->value2, 1);
+    EXPECT_EQ(finished->whole, true);
     EXPECT_TRUE(downloaded() == body);
     for (const auto& request : server.requests())
         EXPECT_EQ(request.path, "/pkg/client%202%20%E6%96%B0.zip");
@@ -436,7 +445,7 @@ TEST_F(DownloaderTest, NoServerFinishesIncomplete)
     ASSERT_TRUE(downloader.start(options, recorder.handler()));
     const auto finished = recorder.wait_finished();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->value2, 0);
+    EXPECT_EQ(finished->whole, false);
     EXPECT_EQ(recorder.count(DownloadEventKind::Started), 0u);
 }
 

@@ -2,7 +2,6 @@
 
 #include "support/files.h"
 #include "support/temp_dir.h"
-#include "update/support/file_server.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using update::TrustAnchor;
 
-std::string raw(const update::Signature& signature)
-{
-    return std::string(signature.begin(), signature.end());
-}
-
 class SignatureTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,84 +21,11 @@ protected:
         const auto pair = update::generate_key_pair();
         ASSERT_TRUE(pair);
         m_keys = *pair;
-        ASSERT_TRUE(testsupport::write_file(package(), testsupport::pseudo_random_bytes(300000)));
     }
-    fs::path package() const { return m_dir.path() / "client.zip"; }
 
     testsupport::TempDir m_dir;
     update::KeyPair m_keys;
 };
-
-TEST_F(SignatureTest, SignatureIsRawBytesOrTheirBase64Text)
-{
-    const auto signature = update::sign_file(package(), m_keys.secret_key);
-    ASSERT_TRUE(signature);
-    const std::string text = update::signature_text(*signature);
-    const struct {
-        const char* name;
-        std::string bytes;
-        bool read;
-    } cases[] = {
-        {"raw", raw(*signature), true},
-        {"base64 line", text, true},
-        {"base64 with spaces and CR LF", "  " + text.substr(0, text.size() - 1) + "\r\n", true},
-        {"raw, one byte short", raw(*signature).substr(1), false},
-        {"base64, cut short", text.substr(0, 40), false},
-        {"base64 of more bytes", update::public_key_text(m_keys.public_key), false},
-        {"empty", "", false},
-        {"an error page", "<html><body>404 Not Found</body></html>", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto parsed = update::parse_signature(c.bytes);
-        ASSERT_EQ(parsed.has_value(), c.read);
-        if (c.read) {
-            EXPECT_TRUE(*parsed == *signature);
-        }
-    }
-}
-
-TEST_F(SignatureTest, OnlyTheWholeUnchangedFileSignedByTheKeyVerifies)
-{
-    const auto signature = update::sign_file(package(), m_keys.secret_key);
-    ASSERT_TRUE(signature);
-    const auto other = update::generate_key_pair();
-    ASSERT_TRUE(other);
-    const std::string bytes = testsupport::read_file(package());
-    std::string flipped = bytes;
-    flipped[123456] = static_cast<char>(flipped[123456] ^ 1);
-    const struct {
-        const char* name;
-        std::optional<std::string> content;  // nothing: no file at all
-        update::PublicKey key;
-        bool good;
-    } cases[] = {
-        {"as signed", bytes, m_keys.public_key, true},
-        {"one bit flipped", flipped, m_keys.public_key, false},
-        {"one byte more", bytes + "x", m_keys.public_key, false},
-        {"cut short", bytes.substr(0, bytes.size() - 1), m_keys.public_key, false},
-        {"another key", bytes, other->public_key, false},
-        {"no file", std::nullopt, m_keys.public_key, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path file = m_dir.path() / "checked.zip";
-        fs::remove(file);
-        if (c.content) {
-            ASSERT_TRUE(testsupport::write_file(file, *c.content));
-        }
-        EXPECT_EQ(update::verify_file(file, *signature, c.key), c.good);
-    }
-    EXPECT_TRUE(*update::sign_bytes(bytes, m_keys.secret_key) == *signature);
-}
-
-TEST_F(SignatureTest, EmptyPackageSignsAndVerifies)
-{
-    ASSERT_TRUE(testsupport::write_file(package(), ""));
-    const auto signature = update::sign_file(package(), m_keys.secret_key);
-    ASSERT_TRUE(signature);
-    EXPECT_TRUE(update::verify_file(package(), *signature, m_keys.public_key));
-}
 
 TEST_F(SignatureTest, KeyFileIsAbsentUsableOrBroken)
 {

@@ -1,6 +1,7 @@
 // The download engine against the project's simulator: its download role
 // answers HEAD, exact byte ranges with If-Range, and misbehaves on request.
 #include "update/downloader.h"
+#include "update/release_signing.h"
 #include "update/signature.h"
 
 #include "support/sim_process.h"
@@ -71,8 +72,8 @@ TEST_F(SimulatorDownloadTest, FiftyMegabytesArriveIntactOverRangeRequestsThatTil
     const std::string target = "/blob/50000000-9.zip";
     const auto finished = fetch(target);
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->value2, 1);
-    EXPECT_EQ(finished->value1, 50000000);
+    EXPECT_TRUE(finished->whole);
+    EXPECT_EQ(finished->total, 50000000);
     const auto expected = m_sim.get("downloads", target + ".sha256");
     ASSERT_EQ(expected.status, 200);
     EXPECT_EQ(sha256_hex(testsupport::read_file(file())), trimmed(expected.body));
@@ -119,14 +120,14 @@ TEST_F(SimulatorDownloadTest, MisbehavingServerNeverYieldsACompleteWrongFile)
         ASSERT_TRUE(m_sim.set_scenario(c.scenario, "downloads"));
         const auto finished = fetch(target);
         ASSERT_TRUE(finished);
-        EXPECT_EQ(finished->value2 == 1, c.whole);
+        EXPECT_EQ(finished->whole, c.whole);
         if (c.whole) {
             EXPECT_EQ(sha256_hex(testsupport::read_file(file())), expected);
         }
     }
 }
 
-TEST_F(SimulatorDownloadTest, ServedFilesAreSignedWithTheFixtureKey)
+TEST_F(SimulatorDownloadTest, ServedFilesCarryAStatementSignedWithTheFixtureKey)
 {
     const update::TrustAnchor anchor = update::load_trust_anchor(
         std::filesystem::path(SIMULATOR_FIXTURES) / "downloads/update-key.pub");
@@ -137,21 +138,26 @@ TEST_F(SimulatorDownloadTest, ServedFilesAreSignedWithTheFixtureKey)
         bool verifies;
     } cases[] = {
         {nullptr, 200, true}, {"wrong_signature", 200, false}, {"no_signature", 404, false}};
-    for (const char* target :
+    for (const std::string target :
          {"/Download/varnel_V3.1.0.zip", "/Download/setup.exe", "/blob/300000-2.zip"}) {
         const auto package = m_sim.get("downloads", target);
         ASSERT_EQ(package.status, 200);
         ASSERT_TRUE(testsupport::write_file(file(), package.body));
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(target) + " " + (c.scenario ? c.scenario : "signed"));
+            SCOPED_TRACE(target + " " + (c.scenario ? c.scenario : "signed"));
             ASSERT_TRUE(m_sim.reset_scenarios());
             if (c.scenario) {
                 ASSERT_TRUE(m_sim.set_scenario(c.scenario, "downloads"));
             }
-            const auto reply = m_sim.get("downloads", std::string(target) + ".sig");
+            const auto reply = m_sim.get("downloads", target + ".sig");
             EXPECT_EQ(reply.status, c.status);
-            const auto signature = update::parse_signature(reply.body);
-            EXPECT_EQ(signature && update::verify_file(file(), *signature, anchor.key), c.verifies);
+            const auto checked = update::check_statement_file(reply.body, anchor.key);
+            EXPECT_EQ(checked.statement && !update::first_mismatch(file(), *checked.statement),
+                      c.verifies);
+            if (checked.statement) {
+                EXPECT_EQ(checked.statement->file_name, target.substr(target.rfind('/') + 1));
+                EXPECT_EQ(checked.statement->release, 1);
+            }
         }
     }
 }

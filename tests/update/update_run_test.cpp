@@ -1,5 +1,7 @@
 #include "update/update_run.h"
 
+#include "update/release_signing.h"
+
 #include "support/temp_dir.h"
 #include "update/support/file_server.h"
 #include "update/support/zip_builder.h"
@@ -51,7 +53,7 @@ protected:
             run.monitor_tick();
             const DownloadState state = run.state();
             if (state == DownloadState::Complete || state == DownloadState::Incomplete ||
-                state == DownloadState::Refused)
+                state == DownloadState::Refused || state == DownloadState::DiskFull)
                 return state;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -136,65 +138,139 @@ TEST_F(UpdateRunTest, IncompleteDownloadInstallsNothing)
     }
 }
 
-TEST_F(UpdateRunTest, PackageMustCarryTheSignatureOfTheInstalledKey)
+TEST_F(UpdateRunTest, PackageMustBeWhatTheSignedStatementOfTheInstalledKeySays)
 {
     using State = update::TrustAnchor::State;
+    using update::PackageVerdict;
     const auto keys = update::generate_key_pair();
     const auto stranger = update::generate_key_pair();
     ASSERT_TRUE(keys && stranger);
-    const update::Signature good = *update::sign_bytes(m_package, keys->secret_key);
+    const auto statement = [&](const update::SecretKey& key, const std::string& name,
+                               std::int64_t release) {
+        return update::sign_statement(update::describe_bytes(m_package, name, release, "V3.0.7"),
+                                      key);
+    };
+    const std::string good = statement(keys->secret_key, "client.zip", 7);
     std::string corrupted = m_package;
     corrupted[corrupted.size() / 2] = static_cast<char>(corrupted[corrupted.size() / 2] ^ 1);
     const struct {
         const char* name;
         State trust;
         std::string served;
-        std::optional<std::string> signature;  // nothing: the .sig is not found
+        std::optional<std::string> statement;  // nothing: the .sig is not found
+        std::optional<std::string> accepted;   // the install folder's release file
         DownloadState state;
+        PackageVerdict refusal;
+        bool package_fetched;
     } cases[] = {
-        {"no key file: as before", State::Absent, m_package, std::nullopt, DownloadState::Complete},
-        {"good, raw bytes", State::Ready, m_package, std::string(good.begin(), good.end()),
-         DownloadState::Complete},
-        {"good, base64", State::Ready, m_package, update::signature_text(good),
-         DownloadState::Complete},
-        {"missing", State::Ready, m_package, std::nullopt, DownloadState::Refused},
-        {"by another key", State::Ready, m_package,
-         update::signature_text(*update::sign_bytes(m_package, stranger->secret_key)),
-         DownloadState::Refused},
-        {"corrupted package", State::Ready, corrupted, update::signature_text(good),
-         DownloadState::Refused},
-        {"not a signature", State::Ready, m_package, "<html>Not Found</html>",
-         DownloadState::Refused},
-        {"unusable key file", State::Broken, m_package, update::signature_text(good),
-         DownloadState::Refused},
+        {"no key file: as before", State::Absent, m_package, std::nullopt, "9\n",
+         DownloadState::Complete, PackageVerdict::NotChecked, true},
+        {"good, first signed release", State::Ready, m_package, good, std::nullopt,
+         DownloadState::Complete, PackageVerdict::NotChecked, true},
+        {"good, the same release again", State::Ready, m_package, good, "7\n",
+         DownloadState::Complete, PackageVerdict::NotChecked, true},
+        {"replay of a lower release", State::Ready, m_package, good, "8\n", DownloadState::Refused,
+         PackageVerdict::OlderRelease, false},
+        {"release file that cannot be read", State::Ready, m_package, good, "eight\n",
+         DownloadState::Refused, PackageVerdict::OlderRelease, false},
+        {"statement of another file", State::Ready, m_package,
+         statement(keys->secret_key, "client-old.zip", 7), std::nullopt, DownloadState::Refused,
+         PackageVerdict::OtherFile, false},
+        {"statement missing", State::Ready, m_package, std::nullopt, std::nullopt,
+         DownloadState::Refused, PackageVerdict::BadSignature, false},
+        {"statement by another key", State::Ready, m_package,
+         statement(stranger->secret_key, "client.zip", 7), std::nullopt, DownloadState::Refused,
+         PackageVerdict::BadSignature, false},
+        {"bare signature of the old format", State::Ready, m_package, std::string(64, '\x5a'),
+         std::nullopt, DownloadState::Refused, PackageVerdict::BadSignature, false},
+        {"corrupted package", State::Ready, corrupted, good, std::nullopt, DownloadState::Refused,
+         PackageVerdict::BadSignature, true},
+        {"unusable key file", State::Broken, m_package, good, std::nullopt, DownloadState::Refused,
+         PackageVerdict::BadSignature, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::write_file(client() / "varnel", "old");
+        fs::remove(client() / "update-release");
+        if (c.accepted)
+            testsupport::write_file(client() / "update-release", *c.accepted);
         FileServerOptions options;
-        options.signature = c.signature;
+        options.statement = c.statement;
         FileServer server(c.served, options);
         auto run = run_for(server);
         run->set_trust({c.trust, keys->public_key});
         run->start_download();
         ASSERT_EQ(run_to_end(*run), c.state);
-        std::size_t signature_requests = 0;
+        EXPECT_EQ(run->refusal(), c.refusal);
         std::size_t package_requests = 0;
         for (const auto& request : server.requests())
-            ++(request.path.ends_with(".sig") ? signature_requests : package_requests);
-        EXPECT_EQ(signature_requests, c.trust == State::Ready ? 1u : 0u);
+            package_requests += request.path.ends_with(".sig") ? 0 : 1;
+        EXPECT_EQ(package_requests > 0, c.package_fetched);
         if (c.state == DownloadState::Complete) {
             EXPECT_EQ(run->install(), update::InstallResult::Installed);
             EXPECT_EQ(testsupport::read_file(client() / "varnel"), "new");
+            // The accepted release is kept with the files it came with.
+            EXPECT_EQ(testsupport::read_file(client() / "update-release"),
+                      c.trust == State::Ready ? "7\n" : *c.accepted);
         } else {
             // Refused before anything was unpacked, and the package is gone.
-            EXPECT_EQ(package_requests == 0, !c.signature || c.trust == State::Broken);
             EXPECT_FALSE(fs::exists(run->paths().download_file(DownloadKind::Zip)));
             EXPECT_EQ(run->install(), update::InstallResult::NotDownloaded);
             EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+            EXPECT_EQ(testsupport::read_file(client() / "update-release"), c.accepted.value_or(""));
         }
         run->clean_up();
         EXPECT_TRUE(fs::is_empty(temp()));
+    }
+}
+
+TEST_F(UpdateRunTest, ExeGoesIntoTheFolderUnderItsSignedNameAndNeverOverTheTrustFiles)
+{
+    using State = update::TrustAnchor::State;
+    const auto keys = update::generate_key_pair();
+    ASSERT_TRUE(keys);
+    const std::string program = "#!/bin/sh\necho new\n";
+    const struct {
+        const char* name;
+        State trust;
+        std::string path;  // of the download address
+        bool installed;
+    } cases[] = {
+        {"unsigned, its own name", State::Absent, "/pkg/client.exe", true},
+        {"signed, its own name", State::Ready, "/pkg/client.exe", true},
+        {"unsigned, named like the key", State::Absent, "/pkg/x.exe/update-key.pub", false},
+        {"signed, named like the key", State::Ready, "/pkg/x.exe/update-key.pub", false},
+        {"signed, named like the release number", State::Ready, "/pkg/x.exe/update-release", false},
+        {"signed, a separator in its decoded name", State::Ready, "/pkg/x.exe/a%2Fb.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::write_file(client() / "update-key.pub", "key");
+        testsupport::write_file(client() / "update-release", "3\n");
+        const std::string name = fs::path(c.path).filename().string();
+        FileServerOptions options;
+        options.statement = update::sign_statement(
+            update::describe_bytes(program, name, 4, "V3.0.7"), keys->secret_key);
+        FileServer server(program, options);
+        update::UpdateTask task{
+            "t", "l", server.url(c.path), client().string(), server.url(c.path), "不提示", "假"};
+        update::UpdateRun run(task, DownloadKind::Exe, temp());
+        run.set_settle_time(std::chrono::milliseconds(100));
+        run.set_trust({c.trust, keys->public_key});
+        run.start_download();
+        const DownloadState state = run_to_end(run);
+        if (c.installed) {
+            ASSERT_EQ(state, DownloadState::Complete);
+            EXPECT_EQ(run.install(), update::InstallResult::Installed);
+            EXPECT_EQ(testsupport::read_file(client() / name), program);
+            fs::remove(client() / name);
+        } else {
+            EXPECT_NE(run.install(), update::InstallResult::Installed);
+        }
+        EXPECT_EQ(testsupport::read_file(client() / "update-key.pub"), "key");
+        EXPECT_EQ(testsupport::read_file(client() / "update-release"),
+                  c.installed && c.trust == State::Ready ? "4\n" : "3\n");
+        run.clean_up();
     }
 }
 

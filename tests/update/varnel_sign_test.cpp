@@ -1,4 +1,5 @@
 // The publisher's tool, run as a program.
+#include "update/release_signing.h"
 #include "update/signature.h"
 
 #include "support/files.h"
@@ -62,11 +63,20 @@ TEST(VarnelSignTest, KeygenSignAndVerifyAsAPublisherUsesThem)
 
     const fs::path package = dir.path() / "varnel_V3.1.0.zip";
     ASSERT_TRUE(testsupport::write_file(package, testsupport::pseudo_random_bytes(100000)));
-    ASSERT_EQ(run_tool({"sign", secret.string(), package.string()}), 0);
-    const auto signature =
-        update::parse_signature(testsupport::read_file(package.string() + ".sig"));
-    ASSERT_TRUE(signature);
-    EXPECT_TRUE(update::verify_file(package, *signature, update::load_trust_anchor(pub).key));
+    // Without a release number nothing is signed.
+    EXPECT_EQ(run_tool({"sign", secret.string(), package.string()}), 2);
+    EXPECT_FALSE(fs::exists(package.string() + ".sig"));
+    ASSERT_EQ(run_tool({"sign", "--release", "12", "--version", "V3.1.0", secret.string(),
+                        package.string()}),
+              0);
+    const auto checked = update::check_statement_file(
+        testsupport::read_file(package.string() + ".sig"), update::load_trust_anchor(pub).key);
+    ASSERT_TRUE(checked.statement) << checked.error;
+    EXPECT_EQ(checked.statement->file_name, "varnel_V3.1.0.zip");
+    EXPECT_EQ(checked.statement->size, 100000);
+    EXPECT_EQ(checked.statement->release, 12);
+    EXPECT_EQ(checked.statement->version, "V3.1.0");
+    EXPECT_FALSE(update::first_mismatch(package, *checked.statement));
 
     const struct {
         const char* name;
@@ -74,9 +84,17 @@ TEST(VarnelSignTest, KeygenSignAndVerifyAsAPublisherUsesThem)
         int exit_code;
     } cases[] = {
         {"good", {"verify", pub.string(), package.string()}, 0},
-        {"public key given as secret", {"sign", pub.string(), package.string()}, 2},
+        {"public key given as secret",
+         {"sign", "--release", "1", pub.string(), package.string()},
+         2},
+        {"release number zero", {"sign", "--release", "0", secret.string(), package.string()}, 2},
+        {"release number not a number",
+         {"sign", "--release", "x1", secret.string(), package.string()},
+         2},
         {"secret key given as public", {"verify", secret.string(), package.string()}, 2},
-        {"no such package", {"sign", secret.string(), (dir.path() / "none.zip").string()}, 2},
+        {"no such package",
+         {"sign", "--release", "1", secret.string(), (dir.path() / "none.zip").string()},
+         2},
         {"no arguments", {}, 2},
         {"unknown command", {"encrypt", secret.string(), package.string()}, 2},
     };

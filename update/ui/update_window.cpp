@@ -33,6 +33,12 @@ const QString kInstallFailed =
     QStringLiteral("更新安装失败，原有程序未作改动。请点击下方链接到官网下载。");
 const QString kRestoreFailed = QStringLiteral(
     "更新安装失败，部分原有文件未能恢复，下次启动更新程序时将继续恢复。请点击下方链接到官网下载。");
+const QString kOtherFile =
+    QStringLiteral("更新包与其签名声明的文件名或大小不符，已停止更新。请点击下方链接到官网下载。");
+const QString kOlderRelease = QStringLiteral("更新包的发布号低于本机已安装的发布号（可能是旧版本的"
+                                             "重放），已停止更新。请点击下方链接到官网下载。");
+const QString kDiskFull =
+    QStringLiteral("磁盘空间不足，无法下载更新包（disk full）。请点击下方链接到官网下载。");
 const QString kNoTempFolder =
     QStringLiteral("无法创建临时文件夹，自动更新无法进行。请点击下方链接到官网下载。");
 const QString kNoProgramFolder =
@@ -50,6 +56,15 @@ std::filesystem::path default_key_file()
     const std::string folder = platform::executable_dir();
     return folder.empty() ? std::filesystem::path()
                           : std::filesystem::path(folder) / update::kPublicKeyFile;
+}
+
+QString refusal_text(update::PackageVerdict why)
+{
+    switch (why) {
+    case update::PackageVerdict::OtherFile: return kOtherFile;
+    case update::PackageVerdict::OlderRelease: return kOlderRelease;
+    default: return kSignatureFailed;
+    }
 }
 
 }  // namespace
@@ -173,7 +188,9 @@ void UpdateWindow::on_progress_tick()
     if (state == update::DownloadState::Complete)
         complete();
     else if (state == update::DownloadState::Refused)
-        report_failure(kSignatureFailed);
+        report_failure(refusal_text(m_run->refusal()));
+    else if (state == update::DownloadState::DiskFull)
+        report_failure(kDiskFull);
 }
 
 void UpdateWindow::complete()

@@ -164,14 +164,14 @@ void FileServer::serve(int fd)
     const int now_serving = ++m_concurrent;
     for (int seen = m_max_concurrent.load(); seen < now_serving;)
         m_max_concurrent.compare_exchange_weak(seen, now_serving);
-    ++m_accepted;
+    const int connection = ++m_accepted;
     std::string received;
-    for (bool first = true; answer(fd, received, first); first = false) {
+    for (bool first = true; answer(fd, received, first, connection); first = false) {
     }
     finish(fd);
 }
 
-bool FileServer::answer(int fd, std::string& received, bool first)
+bool FileServer::answer(int fd, std::string& received, bool first, int connection)
 {
     char buffer[4096];
     while (received.find("\r\n\r\n") == std::string::npos && received.size() < 65536) {
@@ -188,6 +188,7 @@ bool FileServer::answer(int fd, std::string& received, bool first)
         received.substr(0, end == std::string::npos ? std::string::npos : end + 4);
     received.erase(0, request.size());
     LoggedRequest logged;
+    logged.connection = connection;
     const std::size_t line_end = request.find("\r\n");
     const std::string first_line = request.substr(0, line_end);
     const std::size_t space1 = first_line.find(' ');
@@ -218,10 +219,10 @@ bool FileServer::answer(int fd, std::string& received, bool first)
     const std::string closing = m_options.keep_alive ? "" : "Connection: close\r\n";
     if (logged.path.ends_with(".sig")) {
         const std::string reply =
-            m_options.signature
+            m_options.statement
                 ? "HTTP/1.1 200 OK\r\nContent-Length: " +
-                      std::to_string(m_options.signature->size()) + "\r\n" + closing + "\r\n" +
-                      *m_options.signature
+                      std::to_string(m_options.statement->size()) + "\r\n" + closing + "\r\n" +
+                      *m_options.statement
                 : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n" + closing + "\r\n";
         return send_all(fd, reply.data(), reply.size()) && m_options.keep_alive;
     }
@@ -293,6 +294,14 @@ bool FileServer::answer(int fd, std::string& received, bool first)
     bool sent = send_all(fd, head.data(), head.size());
     if (logged.method == "GET" && sent && to > from) {
         Pacer pacer(m_options.bytes_per_second, m_stopping);
+        const char* body = m_body.data();
+        std::string tampered;
+        if (m_options.tamper_at >= from && m_options.tamper_at < to &&
+            (m_options.tamper_replies < 0 || m_tampered++ < m_options.tamper_replies)) {
+            tampered = m_body;
+            tampered[static_cast<std::size_t>(m_options.tamper_at)] ^= 0x20;
+            body = tampered.data();
+        }
         if (chunked) {
             constexpr std::int64_t kChunk = 64 * 1024;
             for (std::int64_t at = from; sent && at < to; at += kChunk) {
@@ -301,13 +310,13 @@ bool FileServer::answer(int fd, std::string& received, bool first)
                 const int len = std::snprintf(size_line, sizeof size_line, "%llx\r\n",
                                               static_cast<unsigned long long>(n));
                 sent = send_all(fd, size_line, static_cast<std::size_t>(len)) &&
-                       pacer.send(fd, m_body.data() + at, static_cast<std::size_t>(n)) &&
+                       pacer.send(fd, body + at, static_cast<std::size_t>(n)) &&
                        send_all(fd, "\r\n", 2);
             }
             if (sent && to == size)
                 send_all(fd, "0\r\n\r\n", 5);
         } else {
-            sent = pacer.send(fd, m_body.data() + from, static_cast<std::size_t>(to - from));
+            sent = pacer.send(fd, body + from, static_cast<std::size_t>(to - from));
         }
     } else if (logged.method == "GET" && sent && chunked && to == size) {
         sent = send_all(fd, "0\r\n\r\n", 5);

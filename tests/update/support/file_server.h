@@ -4,7 +4,8 @@
 // the ways real servers do: ignore Range, refuse HEAD, send no length, cut the
 // body short (always, or once), announce more bytes than it has, answer a
 // range with the wrong Content-Range, change the file after the HEAD, or pace
-// each connection. Paths ending in ".sig" get the signature, when it has one.
+// each connection, or flip a byte of the file in some replies. Paths ending in
+// ".sig" get the release statement, when it has one.
 // Each reply closes its connection unless the server is told to keep them.
 
 #include <atomic>
@@ -31,7 +32,9 @@ struct FileServerOptions {
     std::string etag_after_head;    // not empty: GETs see this ETag (the file changed)
     int etag_after_gets = 0;        // ... once this many GETs have seen the old one
     bool if_range_ignored = false;  // ranges are served whatever If-Range says
-    std::optional<std::string> signature;  // served for "*.sig"; none: 404
+    std::optional<std::string> statement;  // served for "*.sig"; none: 404
+    std::int64_t tamper_at = -1;           // this byte of the file is sent flipped ...
+    int tamper_replies = 0;                // ... in this many GET replies that hold it (-1: all)
     std::int64_t bytes_per_second = 0;     // per connection; 0: as fast as possible
     bool keep_alive = false;               // more requests on a connection after a whole reply
 };
@@ -41,6 +44,7 @@ struct LoggedRequest {
     std::string path;
     std::string range;
     std::string if_range;
+    int connection = 0;  // connections are numbered from 1 as they are accepted
 };
 
 class FileServer {
@@ -63,7 +67,7 @@ private:
     void accept_loop();
     void serve(int fd);
     // One request of the connection answered; false when it is to be closed.
-    bool answer(int fd, std::string& received, bool first);
+    bool answer(int fd, std::string& received, bool first, int connection);
     void finish(int fd);
 
     std::string m_body;
@@ -76,6 +80,7 @@ private:
     std::atomic<int> m_accepted{0};
     std::atomic<bool> m_cut_done{false};
     std::atomic<int> m_gets{0};
+    std::atomic<int> m_tampered{0};
     mutable std::mutex m_mutex;
     std::vector<LoggedRequest> m_log;
     std::vector<int> m_open_fds;

@@ -2,10 +2,11 @@
 // download benchmarks. Prints the address, then serves until stdin closes.
 //   update_file_server SIZE [BYTES_PER_SECOND_PER_CONNECTION] [OUT_FILE] [SECRET_KEY]
 // OUT_FILE, when given (and not "-"), receives the same bytes for checksums;
-// with SECRET_KEY (a varnel-sign key file) the bytes are signed and the
-// signature served at any path ending in ".sig". With UPDATE_SERVER_KEEP_ALIVE=1
-// in the environment connections stay open between replies, as most servers
-// keep them; otherwise each reply closes its connection.
+// with SECRET_KEY (a varnel-sign key file) the release statement of the bytes
+// (payload.zip, release 1) is signed and served at any path ending in ".sig". With
+// UPDATE_SERVER_KEEP_ALIVE=1 in the environment connections stay open between replies, as most
+// servers keep them; otherwise each reply closes its connection.
+#include "update/release_signing.h"
 #include "update/signature.h"
 #include "update/support/file_server.h"
 
@@ -43,10 +44,11 @@ int main(int argc, char** argv)
         const auto key = update::parse_secret_key(text);
         if (!key)
             return 1;
-        const auto signature = update::sign_bytes(body, *key);
-        if (!signature)
+        const std::string statement =
+            update::sign_statement(update::describe_bytes(body, "payload.zip", 1, "bench"), *key);
+        if (statement.empty())
             return 1;
-        options.signature = update::signature_text(*signature);
+        options.statement = statement;
     }
     testsupport::FileServer server(std::move(body), options);
     if (!server.listening())

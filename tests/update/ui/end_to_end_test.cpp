@@ -132,6 +132,8 @@ TEST_F(EndToEndTest, DownloadsChecksTheSignatureInstallsClosesAndLeavesThePrivat
         EXPECT_EQ(testsupport::read_file(apps() / name), testsupport::read_file(package / name));
     }
     EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+    // The release the statement named is the install folder's from now on.
+    EXPECT_EQ(testsupport::read_file(client() / "update-release"), "1\n");
     ASSERT_TRUE(fs::is_directory(private_dir()));
     EXPECT_TRUE(fs::is_empty(private_dir()));
     EXPECT_EQ(fs::status(private_dir()).permissions() & fs::perms::all, fs::perms::owner_all);

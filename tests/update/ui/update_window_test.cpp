@@ -2,6 +2,7 @@
 
 #include "support/temp_dir.h"
 #include "update/install_journal.h"
+#include "update/release_signing.h"
 #include "update/signature.h"
 #include "update/support/file_server.h"
 #include "update/support/zip_builder.h"
@@ -37,6 +38,12 @@ using update_ui::UpdateWindow;
 const QString kUnsupported = QStringLiteral("对不起,本程序只支持zip和exe格式的下载文件");
 const QString kSignatureFailed =
     QStringLiteral("更新包签名校验失败，已停止更新。请点击下方链接到官网下载。");
+const QString kOtherFile =
+    QStringLiteral("更新包与其签名声明的文件名或大小不符，已停止更新。请点击下方链接到官网下载。");
+const QString kOlderRelease = QStringLiteral("更新包的发布号低于本机已安装的发布号（可能是旧版本的"
+                                             "重放），已停止更新。请点击下方链接到官网下载。");
+const QString kDiskFull =
+    QStringLiteral("磁盘空间不足，无法下载更新包（disk full）。请点击下方链接到官网下载。");
 const QString kInstallFailed =
     QStringLiteral("更新安装失败，原有程序未作改动。请点击下方链接到官网下载。");
 const QString kNoTempFolder =
@@ -422,34 +429,59 @@ TEST_F(UpdateWindowTest, ExeKindInstallsIntoTheFolderOrOntoTheProgram)
     }
 }
 
-TEST_F(UpdateWindowTest, PackageWithoutTheRightSignatureIsRefusedWithTheLinkLeft)
+TEST_F(UpdateWindowTest, PackageTheStatementDoesNotVouchForIsRefusedWithTheLinkLeft)
 {
     const update::KeyPair keys = install_key();
     const std::string zip = package();
-    const update::Signature good = *update::sign_bytes(zip, keys.secret_key);
+    const auto statement = [&](const std::string& bytes, const std::string& name,
+                               std::int64_t release) {
+        return update::sign_statement(update::describe_bytes(bytes, name, release, "V3.1.0"),
+                                      keys.secret_key);
+    };
+    std::string other_bytes = zip;
+    other_bytes[other_bytes.size() / 2] ^= 1;
+    update::DownloadOptions no_room;
+    no_room.free_space_margin = std::int64_t{1} << 62;
     const struct {
         const char* name;
-        std::optional<std::string> signature;
-        bool installs;
+        std::optional<std::string> statement;
+        std::optional<std::string> accepted;  // the install folder's release number
+        update::DownloadOptions engine;
+        std::optional<QString> refusal;  // nothing: installs
     } cases[] = {
-        {"signed", update::signature_text(good), true},
-        {"not signed", std::nullopt, false},
-        {"signed for other bytes",
-         update::signature_text(*update::sign_bytes(zip + "x", keys.secret_key)), false},
+        {"signed", statement(zip, "client.zip", 5), "5\n", {}, std::nullopt},
+        {"not signed", std::nullopt, std::nullopt, {}, kSignatureFailed},
+        {"signed for other bytes of its size",
+         statement(other_bytes, "client.zip", 5),
+         std::nullopt,
+         {},
+         kSignatureFailed},
+        {"signed for another file name",
+         statement(zip, "client-v0.zip", 5),
+         std::nullopt,
+         {},
+         kOtherFile},
+        {"replay of a lower release", statement(zip, "client.zip", 4), "5\n", {}, kOlderRelease},
+        {"no room for the package", statement(zip, "client.zip", 5), std::nullopt, no_room,
+         kDiskFull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
         m_opened.clear();
         testsupport::write_file(client() / "varnel", "old");
+        fs::remove(client() / "update-release");
+        if (c.accepted)
+            testsupport::write_file(client() / "update-release", *c.accepted);
         FileServerOptions options;
-        options.signature = c.signature;
+        options.statement = c.statement;
         FileServer server(zip, options);
         UpdateWindow window;
         window.set_key_file(key_file());
-        ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
+        ASSERT_TRUE(
+            window.begin({command(fields(server, "自动更新完成", "假"))}, provider(), c.engine));
         window.show();
-        if (c.installs) {
+        if (!c.refusal) {
             ASSERT_TRUE(wait_for([&] { return !window.isVisible(); }, 30000));
             EXPECT_EQ(box_texts(), std::vector<QString>{QStringLiteral("自动更新完成")});
             EXPECT_EQ(testsupport::read_file(client() / "varnel"), "new");
@@ -458,9 +490,10 @@ TEST_F(UpdateWindowTest, PackageWithoutTheRightSignatureIsRefusedWithTheLinkLeft
         ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 30000));
         QTest::qWait(300);
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(box_texts(), std::vector<QString>{kSignatureFailed});
+        EXPECT_EQ(box_texts(), std::vector<QString>{*c.refusal});
         EXPECT_EQ(m_boxes[0].owner, &window);
         EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
+        EXPECT_EQ(testsupport::read_file(client() / "update-release"), c.accepted.value_or(""));
         EXPECT_FALSE(fs::exists(temp() / "Temp.zip"));  // deleted at once
         EXPECT_FALSE(window.findChild<QTimer*>(QStringLiteral("时钟1"))->isActive());
         auto* link = window.findChild<QLabel*>(QStringLiteral("超级链接"));

@@ -1,0 +1,9 @@
+varnel release statement 1
+file 客户端 2.zip
+size 5000000
+release 12
+version 12
+piece-size 4194304
+piece 4b78491340f5f499c8cb365e807455b47d2c05bc362def5ab9a2505a142710f4
+piece 9730e727118674230c07a6b19d2abb44b66f82a81044c77e3ad8267cc0b01d9e
+signature gTQF5+PgTDw2GAuh2aXTEevBsrd25W04w9bxfmCEb5dYhIReUjDcGQMiP5G1CLkV7fW2YDMUQZ2rdrBQo03rBw==
