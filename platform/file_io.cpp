@@ -57,23 +57,54 @@ std::optional<std::string> read_file(const std::string& path)
     return bytes;
 }
 
-bool replace_file(const std::string& path, const std::string& bytes)
+namespace {
+
+// The file a write to `path` lands in: links followed.
+std::string write_target(const std::string& path)
 {
     std::string target = path;
     if (char* real = ::realpath(path.c_str(), nullptr)) {
         target = real;
         std::free(real);
     }
-    mode_t mode = 0600;  // a new file is private to its owner
+    return target;
+}
+
+// Whether `target` may be replaced; its mode (0600 for a new file) in `mode`.
+bool replaceable(const std::string& target, mode_t& mode)
+{
+    mode = 0600;  // a new file is private to its owner
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         // A read-only file stays as it is, even for the superuser.
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
             return false;
         mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return false;
+        return true;
     }
+    return errno == ENOENT;
+}
+
+}  // namespace
+
+bool can_replace_file(const std::string& path)
+{
+    const std::string target = write_target(path);
+    mode_t mode = 0;
+    if (!replaceable(target, mode))
+        return false;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool replace_file(const std::string& path, const std::string& bytes)
+{
+    const std::string target = write_target(path);
+    mode_t mode = 0;
+    if (!replaceable(target, mode))
+        return false;
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)

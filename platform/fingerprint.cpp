@@ -102,9 +102,71 @@ std::optional<Mac> permanent_mac(const std::string& name)
     return mac;
 }
 
+// The first word of a small sysfs file; empty when there is none.
+std::string first_word(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string word;
+    in >> word;
+    return word;
+}
+
+// The last part of where a sysfs link points ("usb" for .../bus/usb).
+std::string link_name(const std::filesystem::path& link)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    return error ? std::string() : target.filename().string();
+}
+
+// The uevent's DEVTYPE of an interface ("wlan", "wwan", "bluetooth", ...).
+std::string device_type(const std::filesystem::path& folder)
+{
+    std::ifstream in(folder / "uevent");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("DEVTYPE=", 0) == 0)
+            return line.substr(8);
+    return {};
+}
+
+// Whether the adapter can leave the machine: it, or a device it hangs from,
+// sits on a bus for things plugged in or is marked removable (a dock's
+// PCIe adapter behind Thunderbolt), or the machine is the gadget end of a
+// USB cable. A phone's tethering drivers are named as well, whatever bus
+// they came on.
+bool removable(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    static const std::set<std::string> plugged_buses = {"usb", "thunderbolt", "bluetooth", "udc"};
+    static const std::set<std::string> tethering_drivers = {
+        "rndis_host", "cdc_ether", "cdc_ncm",       "cdc_eem", "cdc_subset",
+        "cdc_mbim",   "ipheth",    "qmi_wwan",      "g_ether", "usb_f_rndis",
+        "usb_f_ecm",  "usb_f_ncm", "huawei_cdc_ncm"};
+    static const std::set<std::string> detached_types = {"wwan", "bluetooth", "gadget"};
+    if (detached_types.count(device_type(folder)) ||
+        tethering_drivers.count(link_name(folder / "device" / "driver")))
+        return true;
+    std::error_code error;
+    fs::path device = fs::canonical(folder / "device", error);
+    if (error)
+        return false;
+    for (int depth = 0; depth < 64 && device.has_relative_path(); ++depth) {
+        const std::string name = device.filename().string();
+        if (name == "devices")
+            break;
+        if (plugged_buses.count(link_name(device / "subsystem")) ||
+            first_word(device / "removable") == "removable" || name.rfind("gadget", 0) == 0)
+            return true;
+        device = device.parent_path();
+    }
+    return false;
+}
+
 }  // namespace
 
-std::vector<std::string> physical_mac_addresses(const std::string& net_root)
+std::vector<NetworkAdapter> network_adapters(const std::string& net_root,
+                                             const PermanentMacReader& permanent)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -114,22 +176,26 @@ std::vector<std::string> physical_mac_addresses(const std::string& net_root)
     std::sort(names.begin(), names.end());
 
     const bool real_interfaces = net_root == kSysNetRoot;
-    std::vector<std::string> macs;
+    std::vector<NetworkAdapter> adapters;
     for (const std::string& name : names) {
         const fs::path folder = fs::path(net_root) / name;
         if (!fs::exists(folder / "device", error))
             continue;
-        std::optional<Mac> mac = real_interfaces ? permanent_mac(name) : std::nullopt;
-        if (!mac) {
-            std::ifstream in(folder / "address");
-            std::string text;
-            in >> text;
-            mac = parse_mac(text);
-        }
+        std::optional<Mac> mac;
+        if (permanent)
+            mac = parse_mac(permanent(name));
+        else if (real_interfaces)
+            mac = permanent_mac(name);
+        // 0: the address came with the hardware; 1 random, 2 stolen, 3 set
+        // by a program: not this adapter's own, it may differ at the next
+        // boot. Kernels too old to tell have only the first kind.
+        const std::string assigned = first_word(folder / "addr_assign_type");
+        if (!mac && (assigned.empty() || assigned == "0"))
+            mac = parse_mac(first_word(folder / "address"));
         if (mac && !all_zero(*mac))
-            macs.push_back(mac_text(mac->data()));
+            adapters.push_back({name, mac_text(mac->data()), !removable(folder)});
     }
-    return macs;
+    return adapters;
 }
 
 std::string first_mac_address()

@@ -4,6 +4,7 @@
 // No Qt here.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,13 +21,28 @@ std::string first_mac_address();
 
 // The network interfaces of this machine as the kernel lists them.
 inline constexpr const char* kSysNetRoot = "/sys/class/net";
-// MACs of the physical network adapters, those with a device under
-// <net_root>/NAME/device, in the order of their names and whatever their
-// link or address state: loopback, bridges, tunnels and virtual pairs have
-// no device and are left out. Upper-case, bytes joined by "-"; an adapter
-// without a six-byte address other than all zeros is skipped. On the real
-// root an adapter's permanent address is preferred to a changed current one.
-std::vector<std::string> physical_mac_addresses(const std::string& net_root = kSysNetRoot);
+
+// A network adapter on hardware: an interface with a device under
+// <net_root>/NAME/device. Loopback, bridges, tunnels and virtual pairs have
+// none and are never listed.
+struct NetworkAdapter {
+    std::string name;
+    std::string mac;  // upper-case, bytes joined by "-"
+    // Part of the machine: not on a USB, Thunderbolt or Bluetooth bus, not a
+    // USB gadget or a phone's tethering, not marked removable by the kernel.
+    bool built_in = false;
+};
+// The adapter's permanent address ("aa:bb:cc:dd:ee:ff"), empty when unknown.
+using PermanentMacReader = std::function<std::string(const std::string& name)>;
+// The adapters with a stable address, in the order of their names and
+// whatever their link state. An address counts when it is the permanent
+// one (`permanent`, by default the driver's own on the real root and none
+// on another), or when the kernel says the current one came with the
+// hardware (addr_assign_type 0); adapters that draw random or user-set
+// addresses are left out without a permanent one, as are addresses that
+// are no six-byte MAC or all zeros.
+std::vector<NetworkAdapter> network_adapters(const std::string& net_root = kSysNetRoot,
+                                             const PermanentMacReader& permanent = {});
 
 // $XDG_CONFIG_HOME/varnel, default ~/.config/varnel (not created here).
 std::string user_config_dir();
@@ -100,5 +116,9 @@ std::optional<std::string> read_file(const std::string& path);
 // symbolic link, keeps the file's permissions, and refuses a file it may not
 // write. False when anything failed (the old file is then untouched).
 bool replace_file(const std::string& path, const std::string& bytes);
+// Whether replace_file may replace (or create) `path`: the file, when there
+// is one, is a regular file open to our writing, and its folder lets us
+// make the temporary file beside it.
+bool can_replace_file(const std::string& path);
 
 }  // namespace platform

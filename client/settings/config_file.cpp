@@ -47,7 +47,19 @@ bool ConfigFile::write(const std::string& section, const std::string& key, const
 void ConfigFile::remove()
 {
     std::error_code ec;
-    std::filesystem::remove(m_path, ec);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(m_path, ec)))
+        std::filesystem::remove(m_path, ec);
+}
+
+ConfigFile::Access ConfigFile::access() const
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(m_path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return Access::Absent;
+    if (ec || !platform::read_file(m_path))
+        return Access::Unreadable;
+    return platform::can_replace_file(m_path) ? Access::Usable : Access::Unwritable;
 }
 
 }  // namespace settings

@@ -18,8 +18,15 @@ public:
     // Creates file, section and key as needed. False when the write failed
     // (callers of the client ignore it, as the file's contract says).
     bool write(const std::string& section, const std::string& key, const std::string& value);
-    // Deletes the file; failures ignored.
+    // Deletes the file (never a folder in its place); failures ignored.
     void remove();
+
+    // Whether the file can be used as a whole. A file that is there but
+    // cannot be read or written is no file of another machine: it is kept
+    // and its settings are not used (a run under another account may have
+    // left it so).
+    enum class Access { Absent, Usable, Unreadable, Unwritable };
+    Access access() const;
 
 private:
     std::string m_path;

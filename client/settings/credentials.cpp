@@ -44,15 +44,28 @@ MachineFingerprints fingerprints_of(const FingerprintSource& source)
 
 }  // namespace
 
-MachineFingerprints machine_fingerprints(const std::string& net_root)
+MachineFingerprints machine_fingerprints(const std::string& net_root,
+                                         const platform::PermanentMacReader& permanent)
 {
     const std::string processor = platform::processor_id();
-    const std::vector<std::string> adapters = platform::physical_mac_addresses(net_root);
     MachineFingerprints fingerprints;
-    fingerprints.canonical = processor + (adapters.empty() ? std::string() : adapters.front());
-    for (std::size_t i = 1; i < adapters.size(); ++i)
-        fingerprints.also_accepted.push_back(processor + adapters[i]);
-    fingerprints.also_accepted.push_back(processor + platform::first_mac_address());
+    bool first = true;
+    for (const platform::NetworkAdapter& adapter :
+         platform::network_adapters(net_root, permanent)) {
+        if (!adapter.built_in) {
+            fingerprints.earlier.push_back(processor + adapter.mac);
+        } else if (first) {
+            fingerprints.canonical = processor + adapter.mac;
+            first = false;
+        } else {
+            fingerprints.also_accepted.push_back(processor + adapter.mac);
+        }
+    }
+    if (first)
+        fingerprints.canonical = processor;
+    else
+        fingerprints.earlier.push_back(processor);
+    fingerprints.earlier.push_back(processor + platform::first_mac_address());
     return fingerprints;
 }
 
@@ -61,24 +74,32 @@ std::string machine_fingerprint()
     return machine_fingerprints().canonical;
 }
 
-bool written_here(const std::string& stored, const MachineFingerprints& here)
+Match match_fingerprint(const std::string& stored, const MachineFingerprints& here)
 {
     if (stored == here.canonical)
-        return true;
+        return Match::Current;
     // An empty text proves nothing: it is what a missing "LLL" reads as.
-    return !stored.empty() && std::find(here.also_accepted.begin(), here.also_accepted.end(),
-                                        stored) != here.also_accepted.end();
+    if (stored.empty())
+        return Match::None;
+    const auto holds = [&stored](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), stored) != list.end();
+    };
+    if (holds(here.also_accepted))
+        return Match::Current;
+    return holds(here.earlier) ? Match::Earlier : Match::None;
 }
 
 bool machine_check(ConfigFile& config, const FingerprintSource& fingerprints)
 {
+    const ConfigFile::Access access = config.access();
+    if (access == ConfigFile::Access::Unreadable || access == ConfigFile::Access::Unwritable)
+        return false;
     const std::string stored = decipher(config.read(kUserSection, "LLL"));
     const MachineFingerprints here = fingerprints_of(fingerprints);
-    if (stored == here.canonical)
-        return false;
-    if (written_here(stored, here)) {
-        config.write(kUserSection, "LLL", encipher(here.canonical));
-        return false;
+    switch (match_fingerprint(stored, here)) {
+    case Match::Current: return false;
+    case Match::Earlier: config.write(kUserSection, "LLL", encipher(here.canonical)); return false;
+    case Match::None: break;
     }
     config.remove();
     return true;

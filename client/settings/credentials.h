@@ -16,18 +16,26 @@ std::string encipher(const std::string& text);
 std::string decipher(const std::string& value);
 
 // Fingerprints are the processor identifier followed by a MAC text ("-"
-// separated); either part may be empty. The canonical one takes the first
-// physical adapter, so it stays when the network changes; the others are
-// what this machine's files may hold as well: the fingerprints with its
-// other physical adapters, and the one formed with the first adapter that
-// had an address (how files were written before).
+// separated); either part may be empty. Only adapters built into the
+// machine count, so a dock, a USB adapter or a phone's tethering neither
+// makes nor breaks one. The canonical fingerprint takes the first built-in
+// adapter by name, or none when the machine has no built-in adapter; a
+// stored fingerprint with any other built-in adapter present is this
+// machine's as well. `earlier` holds what older rules wrote on this
+// machine: with the first adapter that had an address, with a removable
+// adapter present now, or the processor alone (written while no built-in
+// adapter was there).
 struct MachineFingerprints {
     std::string canonical;
     std::vector<std::string> also_accepted;
+    std::vector<std::string> earlier;
 };
 using FingerprintSource = std::function<MachineFingerprints()>;
-// The adapters are read from `net_root` (the kernel's list by default).
-MachineFingerprints machine_fingerprints(const std::string& net_root = platform::kSysNetRoot);
+// The adapters are read from `net_root` (the kernel's list by default),
+// with their permanent addresses from `permanent` (see
+// platform::network_adapters).
+MachineFingerprints machine_fingerprints(const std::string& net_root = platform::kSysNetRoot,
+                                         const platform::PermanentMacReader& permanent = {});
 inline MachineFingerprints default_fingerprints()
 {
     return machine_fingerprints();
@@ -35,14 +43,22 @@ inline MachineFingerprints default_fingerprints()
 // The canonical fingerprint of this machine.
 std::string machine_fingerprint();
 
-// Whether `stored` (a deciphered "LLL") was written on this machine: the
-// canonical fingerprint or one of the others. An empty text proves nothing.
-bool written_here(const std::string& stored, const MachineFingerprints& here);
+enum class Match { None, Current, Earlier };
+// How `stored` (a deciphered "LLL") matches this machine: the canonical
+// fingerprint or another built-in adapter's (Current), or an earlier
+// rule's (Earlier). An empty text matches only an empty canonical one.
+Match match_fingerprint(const std::string& stored, const MachineFingerprints& here);
+// Whether `stored` was written on this machine, by any rule.
+inline bool written_here(const std::string& stored, const MachineFingerprints& here)
+{
+    return match_fingerprint(stored, here) != Match::None;
+}
 
 // Deletes config.ini when "用户信息"/"LLL" deciphers to none of this
-// machine's fingerprints; when it holds one of the others, it is rewritten
-// to the canonical one. Returns true when the file was judged foreign
-// (deleted).
+// machine's fingerprints; an earlier rule's value is rewritten to the
+// canonical one, any other match is left as it is. A file that cannot be
+// read or written is left alone. Returns true when the file was judged
+// foreign (deleted).
 bool machine_check(ConfigFile& config,
                    const FingerprintSource& fingerprints = default_fingerprints);
 

@@ -111,7 +111,7 @@ MainWindow::MainWindow(ui::AppContext& context, QWidget* parent)
 
     m_single_instance = new SingleInstance(m_context.config_dir, this);
     connect(m_single_instance, &SingleInstance::show_requested, this,
-            &MainWindow::on_show_requested);
+            [this](quint32, const QByteArray& token) { on_show_requested(token); });
     m_page_switch = new PageSwitch(*this);
     m_startup = new Startup(*this);
 }
@@ -300,10 +300,15 @@ void MainWindow::open_skin_center()
     m_skin_center->show();
 }
 
-void MainWindow::on_show_requested(quint32 id)
+// A second start asked: this window comes back whatever id the second one
+// read, since the published id may name a native window since replaced.
+void MainWindow::on_show_requested(const QByteArray& activation_token)
 {
-    if (id != window_id())
-        return;
+    // Wayland grants the focus only with the token the desktop gave that
+    // start; Qt's platform plugin takes it from here when activating.
+    if (!activation_token.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", activation_token);
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     showNormal();
     raise();
     activateWindow();

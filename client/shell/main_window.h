@@ -76,7 +76,7 @@ private:
     void build_menus();
     void ask_exit();
     void open_skin_center();
-    void on_show_requested(quint32 id);
+    void on_show_requested(const QByteArray& activation_token);
 
     ui::AppContext& m_context;
     ui::PngControl m_binder;

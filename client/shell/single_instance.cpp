@@ -9,7 +9,9 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +21,8 @@ namespace {
 constexpr int kConnectMs = 1000;
 constexpr int kWriteMs = 1000;
 constexpr int kLockMs = 5000;
-constexpr int kMaxMessage = 64;
+constexpr int kMaxMessage = 512;
+constexpr int kMaxToken = 400;
 
 // Removes a socket file that nobody listens on any more. Anything else
 // under that name (a file, a folder, another user's socket) stays.
@@ -34,6 +37,18 @@ bool remove_stale_socket(const QString& path)
     return ::unlink(native.constData()) == 0 || errno == ENOENT;
 }
 
+// Tokens are opaque texts of the compositor; anything that could be more
+// than one word or reach beyond the line is no token.
+bool plausible_token(const QByteArray& token)
+{
+    if (token.size() > kMaxToken)
+        return false;
+    return std::all_of(token.begin(), token.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               (c != '\0' && std::strchr("-._:/+=", c));
+    });
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& config_dir, QObject* parent)
@@ -43,14 +58,20 @@ SingleInstance::SingleInstance(const QString& config_dir, QObject* parent)
 
 QString SingleInstance::socket_path(const QString& config_dir)
 {
-    const QString folder = QString::fromStdString(platform::private_temp_dir());
-    if (folder.isEmpty())
+    const platform::PrivateDir folder = platform::private_runtime_dir();
+    if (!folder)
         return {};
     const QByteArray config = QDir::cleanPath(QDir(config_dir).absolutePath()).toUtf8();
-    return folder + QStringLiteral("/varnel-") +
+    return QString::fromStdString(folder.path) + QStringLiteral("/varnel-") +
            QString::fromLatin1(
                QCryptographicHash::hash(config, QCryptographicHash::Sha256).toHex().left(24)) +
            QStringLiteral(".sock");
+}
+
+QByteArray SingleInstance::activation_token()
+{
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    return plausible_token(token) ? token : QByteArray();
 }
 
 bool SingleInstance::another_is_running() const
@@ -64,7 +85,7 @@ bool SingleInstance::another_is_running() const
     return running;
 }
 
-bool SingleInstance::ask_to_show(quint32 window_id) const
+bool SingleInstance::ask_to_show(quint32 window_id, const QByteArray& token) const
 {
     if (m_path.isEmpty())
         return false;
@@ -72,7 +93,10 @@ bool SingleInstance::ask_to_show(quint32 window_id) const
     socket.connectToServer(m_path);
     if (!socket.waitForConnected(kConnectMs))
         return false;
-    socket.write("show " + QByteArray::number(window_id) + '\n');
+    QByteArray line = "show " + QByteArray::number(window_id);
+    if (!token.isEmpty() && plausible_token(token))
+        line += ' ' + token;
+    socket.write(line + '\n');
     const bool sent = socket.waitForBytesWritten(kWriteMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
@@ -114,10 +138,12 @@ void SingleInstance::on_connection()
             socket->disconnectFromServer();
             if (!line.startsWith("show "))
                 return;
+            const QList<QByteArray> words = line.mid(5).split(' ');
             bool ok = false;
-            const quint32 id = line.mid(5).toUInt(&ok);
-            if (ok)
-                Q_EMIT show_requested(id);
+            const quint32 id = words.value(0).toUInt(&ok);
+            const QByteArray token = words.value(1);
+            if (ok && words.size() <= 2 && plausible_token(token))
+                Q_EMIT show_requested(id, token);
         });
     }
 }

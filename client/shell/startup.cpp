@@ -12,6 +12,7 @@
 #include "client/ui/button_face.h"
 #include "client/ui/find_control.h"
 #include "client/ui/picture_box.h"
+#include "client/ui/seams.h"
 
 #include "platform/platform.h"
 
@@ -42,6 +43,24 @@ void hide_headers_and_select_first(QTabWidget* tabs)
     tabs->setCurrentIndex(0);
 }
 
+// A config.ini this user cannot read or write is not thrown away as another
+// machine's would be: the user hears where it is, and this start goes on
+// without what it remembers.
+bool settings_file_usable(const settings::ConfigFile& config)
+{
+    const settings::ConfigFile::Access access = config.access();
+    if (access != settings::ConfigFile::Access::Unreadable &&
+        access != settings::ConfigFile::Access::Unwritable)
+        return true;
+    const QString what = access == settings::ConfigFile::Access::Unreadable
+                             ? QStringLiteral("无法读取设置文件")
+                             : QStringLiteral("无法写入设置文件");
+    ui::message_box(what + QStringLiteral("，本次启动不使用记住的登录信息。\n文件位置：") +
+                        QString::fromStdString(config.path()),
+                    QStringLiteral("提示"), ui::Buttons::Ok, ui::Icon::Warning);
+    return false;
+}
+
 }  // namespace
 
 Startup::Startup(MainWindow& window) : QObject(&window), m_window(window) {}
@@ -69,14 +88,17 @@ bool Startup::guard_single_instance()
     ui::AppContext& context = m_window.context();
     SingleInstance& instance = m_window.single_instance();
     const std::string config_dir = context.config_dir.toStdString();
+    const auto ask_to_show = [&] {
+        instance.ask_to_show(platform::KeyStore(config_dir).read("ridoraza").value_or(0),
+                             SingleInstance::activation_token());
+    };
     if (instance.another_is_running()) {
-        const auto id = platform::KeyStore(config_dir).read("ridoraza");
-        instance.ask_to_show(id.value_or(0));
+        ask_to_show();
         return false;
     }
     if (!instance.listen() && instance.another_is_running()) {
         // Lost a race with a client starting at the same moment.
-        instance.ask_to_show(platform::KeyStore(config_dir).read("ridoraza").value_or(0));
+        ask_to_show();
         return false;
     }
     QDir().mkpath(context.config_dir);
@@ -88,6 +110,14 @@ void Startup::check_machine_and_restore_form()
 {
     ui::AppContext& context = m_window.context();
     auto* auto_login = control<QCheckBox>(m_window, "选择框_自动登录");
+    if (context.config && !settings_file_usable(*context.config)) {
+        if (auto_login)
+            auto_login->setChecked(false);
+        if (context.session)
+            context.session->set_signed_in(false);
+        finish();
+        return;
+    }
     if (context.config && settings::machine_check(*context.config) && auto_login)
         auto_login->setChecked(false);
     if (context.session)

@@ -53,24 +53,31 @@ QMessageBox::Icon to_qt(Icon icon)
 
 Answer show_real_box(const MessageBoxRequest& request, QWidget* parent)
 {
-    QMessageBox box(to_qt(request.icon), request.title, request.text, QMessageBox::NoButton,
-                    parent);
-    if (request.buttons == Buttons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    // Without an owner the box still blocks every window of the program.
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    const int result = box.exec();
+    const std::unique_ptr<QMessageBox> box = make_message_box(request, parent);
+    const int result = box->exec();
     if (request.buttons == Buttons::YesNo)
         return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
     return Answer::Ok;
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> make_message_box(const MessageBoxRequest& request, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(to_qt(request.icon), request.title, request.text,
+                                             QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    if (request.buttons == Buttons::YesNo) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::No);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    // Without an owner the box still blocks every window of the program.
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    return box;
+}
 
 Answer message_box(const QString& text, const QString& title, Buttons buttons, Icon icon,
                    QWidget* parent)

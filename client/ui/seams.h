@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace ui {
@@ -25,6 +27,11 @@ struct MessageBoxRequest {
 // Shows a modal box (owned by `parent` when given) and returns the answer.
 Answer message_box(const QString& text, const QString& title = {}, Buttons buttons = Buttons::Ok,
                    Icon icon = Icon::Information, QWidget* parent = nullptr);
+// The box message_box shows for `request`, not yet shown. Its text is
+// plain: no box renders markup, since many show what a server or a page
+// said.
+std::unique_ptr<QMessageBox> make_message_box(const MessageBoxRequest& request,
+                                              QWidget* parent = nullptr);
 using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 // Empty handler restores the real QMessageBox.
 void set_message_box_handler(MessageBoxHandler handler);

@@ -228,6 +228,38 @@ TEST_F(ConfigFileTest, WritesFailQuietlyWhereNothingMayBeWritten)
     locked.remove();  // ignored, no crash
 }
 
+TEST_F(ConfigFileTest, AccessTellsAFileThatCannotBeUsedFromAnAbsentOne)
+{
+    using Access = settings::ConfigFile::Access;
+    const struct {
+        const char* what;
+        const char* content;  // nullptr: no file; "/": a folder in its place
+        mode_t mode;
+        Access expected;
+    } cases[] = {
+        {"absent", nullptr, 0, Access::Absent},
+        {"an ordinary file", "[A]\nk=1\n", 0600, Access::Usable},
+        {"an empty file", "", 0600, Access::Usable},
+        {"mode 0000", "[A]\nk=1\n", 0000, superuser() ? Access::Unwritable : Access::Unreadable},
+        {"read-only", "[A]\nk=1\n", 0444, Access::Unwritable},
+        {"a folder in its place", "/", 0700, Access::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir folder;
+        settings::ConfigFile file(folder.str());
+        if (c.content && std::string(c.content) == "/") {
+            std::filesystem::create_directory(file.path());
+        } else if (c.content) {
+            put_file(file.path(), c.content);
+            ::chmod(file.path().c_str(), c.mode);
+        }
+        EXPECT_EQ(file.access(), c.expected);
+        file.remove();
+        EXPECT_EQ(std::filesystem::exists(file.path()), c.content && c.content[0] == '/');
+    }
+}
+
 TEST_F(ConfigFileTest, RemoveDeletesTheFile)
 {
     ASSERT_TRUE(config.write("A", "k", "1"));

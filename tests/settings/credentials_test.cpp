@@ -15,9 +15,10 @@
 
 namespace {
 
-settings::FingerprintSource fixed(const std::string& text, std::vector<std::string> others = {})
+settings::FingerprintSource fixed(const std::string& text, std::vector<std::string> others = {},
+                                  std::vector<std::string> earlier = {})
 {
-    return [text, others] { return settings::MachineFingerprints{text, others}; };
+    return [text, others, earlier] { return settings::MachineFingerprints{text, others, earlier}; };
 }
 
 TEST(Cipher, RoundTripsAnyTextAsIniSafeBase64)
@@ -145,24 +146,26 @@ TEST_F(CredentialsTest, MachineCheckDeletesFilesOfOtherMachines)
     }
 }
 
-TEST_F(CredentialsTest, MachineCheckKeepsFilesOfThisMachinesOtherFingerprintsAndRewritesThem)
+TEST_F(CredentialsTest, MachineCheckKeepsFilesOfThisMachineAndRewritesOnlyEarlierRules)
 {
     const std::string wired = "BFEBFBFF000306C300-1A-2B-3C-4D-5E";
     const std::string wifi = "BFEBFBFF000306C3A4-5E-60-01-02-03";
     const std::string earlier_rule =
         "BFEBFBFF000306C302-42-AC-11-00-01";  // a docker bridge was first
-    const settings::FingerprintSource here = fixed(wired, {wifi, earlier_rule, "BFEBFBFF000306C3"});
+    const settings::FingerprintSource here =
+        fixed(wired, {wifi}, {earlier_rule, "BFEBFBFF000306C3"});
     const struct {
         const char* what;
         std::string lll;  // "-": no LLL key
         bool foreign;
+        std::string after;  // the fingerprint "LLL" holds afterwards
     } cases[] = {
-        {"canonical", wired, false},
-        {"another physical adapter", wifi, false},
-        {"written by the earlier rule", earlier_rule, false},
-        {"no adapter had an address", "BFEBFBFF000306C3", false},
-        {"other machine", "BFEBFBFF000306C311-22-33-44-55-66", true},
-        {"no LLL", "-", true},
+        {"canonical", wired, false, wired},
+        {"another built-in adapter, left as it is", wifi, false, wifi},
+        {"written by an earlier rule", earlier_rule, false, wired},
+        {"written while no built-in adapter was there", "BFEBFBFF000306C3", false, wired},
+        {"other machine", "BFEBFBFF000306C311-22-33-44-55-66", true, ""},
+        {"no LLL", "-", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,12 +176,10 @@ TEST_F(CredentialsTest, MachineCheckKeepsFilesOfThisMachinesOtherFingerprintsAnd
         const std::string written = config.read("用户信息", "LLL");
         EXPECT_EQ(settings::machine_check(config, here), c.foreign);
         EXPECT_EQ(config.read("选择皮肤", "内容"), c.foreign ? "" : "皮肤3");
-        if (!c.foreign) {
-            EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), wired);
-            // The canonical value is left as it was, not written again.
-            if (c.lll == wired) {
-                EXPECT_EQ(config.read("用户信息", "LLL"), written);
-            }
+        EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), c.after);
+        // A value that stays is not written again.
+        if (c.after == c.lll) {
+            EXPECT_EQ(config.read("用户信息", "LLL"), written);
         }
         config.remove();
     }
@@ -188,54 +189,105 @@ TEST_F(CredentialsTest, AMissingFingerprintIsNeverTakenForAnEmptyAlternative)
 {
     // A machine whose earlier rule found neither processor nor adapter.
     ASSERT_TRUE(config.write("选择皮肤", "内容", "皮肤3"));
-    EXPECT_TRUE(settings::machine_check(config, fixed("id00-1A-2B-3C-4D-5E", {""})));
+    EXPECT_TRUE(settings::machine_check(config, fixed("id00-1A-2B-3C-4D-5E", {""}, {""})));
     EXPECT_FALSE(std::filesystem::exists(config.path()));
 }
 
-TEST_F(CredentialsTest, TheFingerprintFollowsTheFirstPhysicalAdapterWhateverTheNetwork)
+// Signed in on one state of the machine's network, started on another.
+TEST_F(CredentialsTest, SettingsSurviveDocksTetheringAndChangingAdapters)
 {
+    using testsupport::Attach;
     using testsupport::NetInterface;
     const std::string cpu = platform::processor_id();
-    const NetInterface docker{"docker0", "02:42:ac:11:00:01", false};
-    const NetInterface lo{"lo", "00:00:00:00:00:00", false};
-    const NetInterface wired{"enp3s0", "00:1a:2b:3c:4d:5e", true};
-    const NetInterface unplugged{"enp3s0", "00:1a:2b:3c:4d:5e", true, false};
-    const NetInterface wifi{"wlp2s0", "a4:5e:60:01:02:03", true};
+    const NetInterface lo{"lo", "00:00:00:00:00:00", Attach::Virtual};
+    const NetInterface veth{"veth1a2b", "9a:3c:11:22:33:44", Attach::Virtual};
+    const NetInterface wifi{"wlp0s20f3", "a4:5e:60:01:02:03", Attach::Pci, true,
+                            "0",         "iwlwifi",           "wlan"};
+    const NetInterface wired{"enp0s31f6", "00:1a:2b:3c:4d:5e"};
+    const NetInterface new_wired{"enp0s31f6", "00:1a:2b:99:88:77"};
+    const NetInterface dock{
+        "enx00e04c680001", "00:e0:4c:68:00:01", Attach::Usb, true, "0", "r8152"};
+    const NetInterface usb_c{"enp0s20f0u2", "00:e0:4c:68:00:02", Attach::Usb, true, "0", "ax88179"};
+    const NetInterface dock_pcie{"enp10s0", "00:e0:4c:68:00:03", Attach::Thunderbolt};
+    const NetInterface phone{"usb0", "7a:11:22:33:44:55", Attach::Usb, true, "0", "rndis_host"};
+    const NetInterface random_wifi{"wlp0s20f3", "da:71:02:03:04:05", Attach::Pci, true, "1"};
+    const NetInterface random_wifi_again{"wlp0s20f3", "c6:0f:aa:bb:cc:dd", Attach::Pci, true, "1"};
+    using Tree = std::vector<NetInterface>;
     const struct {
         const char* what;
-        std::vector<NetInterface> interfaces;
-        std::string canonical;
-        std::vector<std::string> adapters_accepted;  // before the earlier rule's
+        Tree signed_in_on;
+        Tree started_on;
+        bool kept;
+        std::string lll;  // what "LLL" holds after the start
     } cases[] = {
-        {"cable plugged",
-         {lo, wired, wifi},
-         cpu + "00-1A-2B-3C-4D-5E",
-         {cpu + "A4-5E-60-01-02-03"}},
-        {"cable unplugged",
-         {lo, unplugged, wifi},
-         cpu + "00-1A-2B-3C-4D-5E",
-         {cpu + "A4-5E-60-01-02-03"}},
-        {"Wi-Fi only", {lo, wifi}, cpu + "A4-5E-60-01-02-03", {}},
-        {"docker bridge first", {docker, lo, wired}, cpu + "00-1A-2B-3C-4D-5E", {}},
-        {"no network at all", {lo}, cpu, {}},
+        {"docked, then undocked", {lo, dock, wifi}, {lo, wifi}, true, cpu + "A4-5E-60-01-02-03"},
+        {"undocked, then docked", {lo, wifi}, {lo, dock, wifi}, true, cpu + "A4-5E-60-01-02-03"},
+        {"a USB-C adapter sorting before the built-in one",
+         {usb_c, wired},
+         {wired},
+         true,
+         cpu + "00-1A-2B-3C-4D-5E"},
+        {"a Thunderbolt dock", {dock_pcie, wifi}, {wifi}, true, cpu + "A4-5E-60-01-02-03"},
+        {"tethered, then not", {phone, wifi}, {wifi}, true, cpu + "A4-5E-60-01-02-03"},
+        {"a second built-in adapter added", {wifi}, {wired, wifi}, true, cpu + "A4-5E-60-01-02-03"},
+        {"a second built-in adapter removed",
+         {wired, wifi},
+         {wired},
+         true,
+         cpu + "00-1A-2B-3C-4D-5E"},
+        {"one of two adapters replaced", {wired, wifi}, {new_wired, wifi}, false, ""},
+        {"the only adapter replaced", {wired}, {new_wired}, false, ""},
+        {"Wi-Fi with a random address at every boot",
+         {random_wifi, wired},
+         {random_wifi_again, wired},
+         true,
+         cpu + "00-1A-2B-3C-4D-5E"},
+        {"only a random address: the processor alone",
+         {random_wifi},
+         {random_wifi_again},
+         true,
+         cpu},
+        {"only removable adapters: the processor alone", {dock}, {phone}, true, cpu},
+        {"a built-in adapter where only removable ones were",
+         {dock},
+         {dock, wifi},
+         true,
+         cpu + "A4-5E-60-01-02-03"},
+        {"a container without adapters", {lo}, {lo}, true, cpu},
+        {"a container with a virtual pair only", {lo, veth}, {lo}, true, cpu},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testsupport::TempDir sys;
-        testsupport::write_net_tree(sys.path(), c.interfaces);
-        const settings::MachineFingerprints found = settings::machine_fingerprints(sys.str());
-        EXPECT_EQ(found.canonical, c.canonical);
-        std::vector<std::string> expected = c.adapters_accepted;
-        expected.push_back(cpu + platform::first_mac_address());
-        EXPECT_EQ(found.also_accepted, expected);
-
-        // Credentials stored on this tree pass the check on it.
-        const auto source = [&sys] { return settings::machine_fingerprints(sys.str()); };
-        settings::store_credentials(config, "u", "p", "V3.0.6", source);
-        EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), c.canonical);
-        EXPECT_FALSE(settings::machine_check(config, source));
+        testsupport::TempDir before;
+        testsupport::TempDir after;
+        const std::string net_before = testsupport::write_net_tree(before.path(), c.signed_in_on);
+        const std::string net_after = testsupport::write_net_tree(after.path(), c.started_on);
+        settings::store_credentials(config, "u", "p", "V3.0.6",
+                                    [&] { return settings::machine_fingerprints(net_before); });
+        ASSERT_TRUE(config.write("选择皮肤", "内容", "皮肤3"));
+        EXPECT_EQ(settings::machine_check(
+                      config, [&] { return settings::machine_fingerprints(net_after); }),
+                  !c.kept);
+        EXPECT_EQ(config.read("选择皮肤", "内容"), c.kept ? "皮肤3" : "");
+        EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), c.lll);
         config.remove();
     }
+}
+
+TEST_F(CredentialsTest, AValueTheEarlierRuleTookFromADockIsMovedToTheBuiltInAdapter)
+{
+    using testsupport::Attach;
+    const std::string cpu = platform::processor_id();
+    testsupport::TempDir sys;
+    const std::string net = testsupport::write_net_tree(
+        sys.path(), {{"enx00e04c680001", "00:e0:4c:68:00:01", Attach::Usb},
+                     {"wlp0s20f3", "a4:5e:60:01:02:03"}});
+    const settings::MachineFingerprints here = settings::machine_fingerprints(net);
+    EXPECT_EQ(here.canonical, cpu + "A4-5E-60-01-02-03");
+    EXPECT_TRUE(here.also_accepted.empty());
+    ASSERT_TRUE(config.write("用户信息", "LLL", settings::encipher(cpu + "00-E0-4C-68-00-01")));
+    EXPECT_FALSE(settings::machine_check(config, [&here] { return here; }));
+    EXPECT_EQ(settings::decipher(config.read("用户信息", "LLL")), here.canonical);
 }
 
 TEST_F(CredentialsTest, StoredCredentialsPassTheCheckOnTheSameMachine)
@@ -243,9 +295,11 @@ TEST_F(CredentialsTest, StoredCredentialsPassTheCheckOnTheSameMachine)
     settings::store_credentials(config, "u", "p", "V3.0.6");
     EXPECT_FALSE(settings::machine_check(config));
     EXPECT_EQ(config.read("用户信息", "用户名"), "u");
-    const std::vector<std::string> adapters = platform::physical_mac_addresses();
-    EXPECT_EQ(settings::machine_fingerprint(),
-              platform::processor_id() + (adapters.empty() ? "" : adapters.front()));
+    std::string first_built_in;
+    for (const platform::NetworkAdapter& adapter : platform::network_adapters())
+        if (adapter.built_in && first_built_in.empty())
+            first_built_in = adapter.mac;
+    EXPECT_EQ(settings::machine_fingerprint(), platform::processor_id() + first_built_in);
 }
 
 TEST_F(CredentialsTest, FilesWrittenByTheEarlierRuleSurviveTheUpgrade)

@@ -5,6 +5,7 @@
 #include "client/ranking/history/history_store.h"
 #include "client/ranking/history/trend.h"
 #include "client/ui/app_context.h"
+#include "client/ui/plain_text.h"
 #include "client/ui/seams.h"
 #include "text/cut.h"
 
@@ -145,7 +146,7 @@ void RankHistory::report(const QString& text)
         return;
     m_problem = text;
     if (m_results)
-        m_results->setToolTip(text);
+        m_results->setToolTip(ui::plain_tool_tip(text));
 }
 
 }  // namespace ranking

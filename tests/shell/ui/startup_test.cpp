@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace {
 
 using shelltest::ShellFixture;
@@ -184,6 +186,63 @@ TEST_F(StartupTest, ConfigFromAnotherMachineIsDeletedAndAutomaticSignInCleared)
     EXPECT_FALSE(QFile::exists(m_run_dir + QStringLiteral("/config.ini")));
     EXPECT_FALSE(find<QCheckBox>("选择框_自动登录")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("选择框_记住密码")->isChecked());
+}
+
+TEST_F(StartupTest, AConfigThatCannotBeReadOrWrittenIsKeptAndNamedOnce)
+{
+    const QString path = m_run_dir + QStringLiteral("/config.ini");
+    // The superuser reads a file of mode 0000 but, like everybody, leaves
+    // a file without write bits unwritten.
+    const bool superuser = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        bool folder;  // a folder in place of the file, else the file with `mode`
+        QFile::Permissions mode;
+        const char* problem;
+    } cases[] = {
+        {"mode 0000", false, {}, superuser ? "无法写入设置文件" : "无法读取设置文件"},
+        {"a folder in its place", true, {}, "无法读取设置文件"},
+        {"read-only", false, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther,
+         "无法写入设置文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        write_config({{"登录设置", "记住密码", "是"},
+                      {"登录设置", "自动登录", "是"},
+                      {"用户信息", "用户名", "青禾园林"},
+                      {"用户信息", "密码", settings::encipher("s3cret")}});
+        QByteArray before = config_bytes();
+        if (c.folder) {
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().mkpath(path));
+            before.clear();
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(path, c.mode));
+        }
+        m_boxes.clear();
+        start_window();
+        ASSERT_EQ(m_boxes.size(), 1u) << m_boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(m_boxes[0].title, QStringLiteral("提示"));
+        EXPECT_TRUE(m_boxes[0].text.startsWith(QString::fromUtf8(c.problem)))
+            << m_boxes[0].text.toStdString();
+        EXPECT_TRUE(m_boxes[0].text.contains(path)) << m_boxes[0].text.toStdString();
+        // Left in place, untouched, and nothing of it used.
+        EXPECT_EQ(QFileInfo(path).isDir(), c.folder);
+        EXPECT_TRUE(QFileInfo::exists(path));
+        if (!c.folder) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            EXPECT_EQ(config_bytes(), before);
+        }
+        EXPECT_TRUE(find<QLineEdit>("编辑框_用户名")->text().isEmpty());
+        EXPECT_TRUE(find<QLineEdit>("编辑框_密码")->text().isEmpty());
+        EXPECT_FALSE(find<QCheckBox>("选择框_记住密码")->isChecked());
+        EXPECT_FALSE(find<QCheckBox>("选择框_自动登录")->isChecked());
+        EXPECT_FALSE(m_session->signed_in());
+        m_window.reset();
+    }
+    QDir(path).removeRecursively();
 }
 
 TEST_F(StartupTest, SignInOptionBoxesWriteTheirSettings)
