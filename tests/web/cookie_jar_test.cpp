@@ -40,18 +40,18 @@ public:
 
     void on(const std::string& path, Reply reply)
     {
-        server.route(path, [this, reply](const httplib::Request& request,
-                                         httplib::Response& response) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_seen.push_back(Seen{request.target, request.get_header_value("Cookie"),
-                                      request.get_header_value("Referer")});
-            }
-            response.status = reply.status;
-            for (const auto& [name, value] : reply.headers)
-                response.headers.emplace(name, value);
-            response.set_content("ok", "text/plain");
-        });
+        server.route(
+            path, [this, reply](const httplib::Request& request, httplib::Response& response) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_seen.push_back(Seen{request.target, request.get_header_value("Cookie"),
+                                          request.get_header_value("Referer")});
+                }
+                response.status = reply.status;
+                for (const auto& [name, value] : reply.headers)
+                    response.headers.emplace(name, value);
+                response.set_content("ok", "text/plain");
+            });
     }
     std::vector<Seen> seen() const
     {
