@@ -98,6 +98,23 @@ std::string get(const std::string& url)
     return request.cookies;
 }
 
+// Signs in at "account.varnel.invalid" (served by `account`), as the client
+// signs in at the account server: its session cookie comes with the reply.
+void sign_in_at_account(Site& account)
+{
+    resolve_to_loopback("account.varnel.invalid", account.port());
+    account.on("/login", {200, {{"Set-Cookie", "PHPSESSID=account; path=/"}}});
+    account.on("/news", {});
+    get("http://account.varnel.invalid:" + account.port() + "/login");
+}
+
+// The Cookie the account server is sent next.
+std::string account_cookie_now(Site& account)
+{
+    get("http://account.varnel.invalid:" + account.port() + "/news");
+    return account.seen().back().cookie;
+}
+
 web::CookieStore& jar()
 {
     return web::CookieStore::instance();
@@ -144,12 +161,12 @@ TEST_F(CookieJar, EachHostGetsOnlyItsOwnCookiesAndDeletionsHoldInOrder)
              EXPECT_EQ(a.cookie_of(2), "sid=fresh;");
          }},
         {"an address naming another host in its query sends and files nothing of that host's",
-         [](Site& a, Site&) {
-             jar().set_cookie("http://account.varnel.invalid/", "PHPSESSID", "account");
+         [](Site& a, Site& account) {
+             sign_in_at_account(account);
              a.on("/r", {200, {{"Set-Cookie", "PHPSESSID=planted"}}});
              get("HTTP://127.0.0.1:" + a.port() + "/r?u=http://account.varnel.invalid/");
              EXPECT_EQ(a.cookie_of(0), "");
-             EXPECT_EQ(jar().cookies_for("http://account.varnel.invalid/"), "PHPSESSID=account");
+             EXPECT_EQ(account_cookie_now(account), "PHPSESSID=account;");
          }},
         {"a redirect target's cookies are filed under it, and it is sent only the origin",
          [](Site& a, Site& b) {
@@ -206,12 +223,15 @@ TEST_F(CookieJar, AHostEndsWhereTheAddressSaysSoWithoutAPort)
          {"http://127.0.0.77?.varnel.invalid", "http://127.0.0.77#.varnel.invalid"}) {
         SCOPED_TRACE(address);
         jar().clear();
-        jar().set_cookie("http://account.varnel.invalid/", "PHPSESSID", "account");
+        Site account;
+        sign_in_at_account(account);
         get(address);
-        std::lock_guard lock(mutex);
-        ASSERT_FALSE(cookies.empty());
-        EXPECT_EQ(cookies.back(), "");
-        EXPECT_EQ(jar().cookies_for("http://account.varnel.invalid/"), "PHPSESSID=account");
+        {
+            std::lock_guard lock(mutex);
+            ASSERT_FALSE(cookies.empty());
+            EXPECT_EQ(cookies.back(), "");
+        }
+        EXPECT_EQ(account_cookie_now(account), "PHPSESSID=account;");
     }
     server.stop();
     serving.join();

@@ -33,8 +33,7 @@ public:
     std::deque<web::Cookie> reports;
 };
 
-const char* const kHosts[] = {"www.demo.localhost", "api.demo.localhost", "localhost",
-                              "127.0.0.1"};
+const char* const kHosts[] = {"www.demo.localhost", "api.demo.localhost", "localhost", "127.0.0.1"};
 const char* const kNames[] = {"sid", "tok", "a"};
 
 std::map<std::string, std::string> pairs_of(const std::string& cookies)

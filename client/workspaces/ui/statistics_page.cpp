@@ -56,8 +56,8 @@ void StatisticsPage::sign_in(int generation)
     delete m_helper;
     m_helper = new BrowserDocumentHelper(this);
     ui::set_browser_user_agent(QString::fromLatin1(kStatisticsUserAgent));
-    m_browser->load(
-        QUrl(QString::fromStdString(statistics_page_url(m_context.session->record().stat_cnzz))));
+    load_web_address(m_browser, QUrl(QString::fromStdString(
+                                    statistics_page_url(m_context.session->record().stat_cnzz))));
     QTimer::singleShot(kSettleMs, this, [this, generation] {
         if (current(generation))
             fill_form(generation);

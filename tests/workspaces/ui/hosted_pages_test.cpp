@@ -135,6 +135,56 @@ TEST_F(HostedPages, WechatLeavesTheAgentAlone)
     EXPECT_EQ(ui::browser_user_agent(), QString::fromLatin1(workspaces::kMobileUserAgent));
 }
 
+TEST_F(HostedPages, PanesLoadOnlyWebAddressesAndStayAsTheyWereOtherwise)
+{
+    const struct {
+        const char* button;
+        const char* view;
+    } panes[] = {
+        {"按钮_内容管理", "互联网浏览器_内容管理"},
+        {"按钮_移动互联", "超文本浏览框3"},
+        {"按钮_订单查询", "互联网浏览器_订单查询"},
+        {"按钮_分站营销", "互联网浏览器_分站营销"},
+    };
+    // Each would retitle the pane (or leave it) if it were loaded.
+    const char* const addresses[] = {"javascript:document.title='pwned';//",
+                                     "data:text/html,<title>pwned</title><!--", "file:///etc/"};
+    const std::string site = record().site_url;
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.button);
+        session().record().site_url = site;
+        ASSERT_TRUE(open(pane.button));
+        auto* view = control<QWebEngineView>(pane.view);
+        ASSERT_TRUE(ui::wait_until(
+            [&] { return view->url().scheme() == "http" && !view->page()->isLoading(); }, 20,
+            20000));
+        const QUrl shown = view->url();
+        const QString title = view->title();
+        for (const char* address : addresses) {
+            session().record().site_url = address;
+            ASSERT_TRUE(open(pane.button));
+        }
+        // Whatever one of them started would have shown by now.
+        EXPECT_FALSE(ui::wait_until(
+            [&] {
+                return view->page()->requestedUrl() != shown || view->url() != shown ||
+                       view->title() != title;
+            },
+            20, 2000))
+            << view->url().toString().toStdString() << " " << view->title().toStdString();
+    }
+}
+
+TEST_F(HostedPages, TheQrRequestCarriesTheWholeSiteAddressEscaped)
+{
+    session().record().web_url = "http://www.shop.cn/?a=1&b=2#top";
+    ASSERT_TRUE(open("按钮_移动互联"));
+    EXPECT_EQ(requests("account_server",
+                       "/erweima.php?u=http%3A%2F%2Fwww.shop.cn%2F%3Fa%3D1%26b%3D2%23top")
+                  .size(),
+              1u);
+}
+
 TEST_F(HostedPages, RightClickInABackEndPageOpensNoMenu)
 {
     ASSERT_TRUE(open("按钮_内容管理"));
