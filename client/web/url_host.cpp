@@ -70,10 +70,15 @@ std::optional<RequestAddress> parse_address(std::string_view url)
 
 std::string registrable_domain(std::string_view host)
 {
-    std::string name(host);
-    while (!name.empty() && name.back() == '.')
-        name.pop_back();
-    if (name.empty() || is_ip_address(name))
+    // A name with a trailing dot, or whose last label is a number, is no
+    // domain name the list speaks of (the latter an address of a form
+    // inet_pton does not read).
+    const std::string name(host);
+    if (name.empty() || name.back() == '.' || is_ip_address(name))
+        return {};
+    const std::size_t last = name.rfind('.');
+    if (name.find_first_not_of("0123456789", last == std::string::npos ? 0 : last + 1) ==
+        std::string::npos)
         return {};
     const char* domain = psl_registrable_domain(suffix_list(), name.c_str());
     return domain ? std::string(domain) : std::string();

@@ -128,6 +128,8 @@ TEST(CookieDomain, APublicSuffixIsNoRegistrableDomain)
         {"cn", "cn", true},
         {"127.0.0.1", "127.0.0.1", true},
         {"localhost", "localhost", true},
+        {"www.example.com.", "www.example.com.", true},
+        {"127.0.0", "127.0.0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
