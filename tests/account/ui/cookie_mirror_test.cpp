@@ -55,6 +55,7 @@ protected:
     }
     void TearDown() override { web::CookieStore::instance().clear(); }
 
+public:
     std::string url(const std::string& path) const
     {
         return "http://localhost:" + std::to_string(m_server.port()) + path;
@@ -65,7 +66,6 @@ protected:
         return testsupport::load_page(view, QUrl(QString::fromStdString(url(path)))).has_value();
     }
 
-public:
     std::string cookie_sent_to(const std::string& path) const
     {
         const auto sent = m_server.requests_to(path);
