@@ -192,7 +192,7 @@ TEST_F(CookieMirrorTest, TheBrowserNeverBringsBackWhatTheServerDeletedNorWidensA
                  web::CookieStore::instance().set_cookie("http://localhost/", "tok", "v1");
                  web::CookieStore::instance().set_cookie("http://localhost/", "tok", "");
              }
-             ASSERT_TRUE(settle(t, view, "after_tok"));
+             ASSERT_TRUE(settle(t, view, "mark1"));
              EXPECT_EQ(web::stored_cookies("localhost").find("tok="), std::string::npos);
              web::HttpRequest request;
              request.url = t.url("/plain");
@@ -205,7 +205,8 @@ TEST_F(CookieMirrorTest, TheBrowserNeverBringsBackWhatTheServerDeletedNorWidensA
              QNetworkCookie secure("sec", "s3cr3t");
              secure.setSecure(true);
              secure.setHttpOnly(true);
-             t.m_profile.cookieStore()->setCookie(secure, QUrl("https://localhost/"));
+             t.m_profile.cookieStore()->setCookie(secure,
+                                                  QUrl(QStringLiteral("https://localhost/")));
              ASSERT_TRUE(ui::wait_until(
                  [] {
                      for (const auto& c : web::CookieStore::instance().all())
@@ -228,12 +229,14 @@ TEST_F(CookieMirrorTest, TheBrowserNeverBringsBackWhatTheServerDeletedNorWidensA
              web::HttpRequest request;
              request.url = t.url("/http-only");
              web::http_request(request);
-             ASSERT_TRUE(settle(t, view, "after_hid"));
+             ASSERT_TRUE(settle(t, view, "mark2"));
              EXPECT_NE(t.cookie_sent_to("/plain").find("hid=h1dd3n"), std::string::npos)
                  << t.cookie_sent_to("/plain");
-             const auto seen = testsupport::run_script(*view.page(), "document.cookie");
+             const auto seen =
+                 testsupport::run_script(*view.page(), QStringLiteral("document.cookie"));
              ASSERT_TRUE(seen.has_value());
-             EXPECT_EQ(seen->toString().indexOf("hid="), -1) << seen->toString().toStdString();
+             EXPECT_EQ(seen->toString().indexOf(QLatin1String("hid=")), -1)
+                 << seen->toString().toStdString();
          }},
     };
     for (const Case& c : cases) {

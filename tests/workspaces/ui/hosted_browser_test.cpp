@@ -134,7 +134,7 @@ TEST_F(HostedBrowser, NewWindowLinksOfEveryHostedBrowserGoToTheDesktop)
         hosted->setGeometry(0, 0, 300, 300);
         window.show();
         ASSERT_TRUE(load(hosted, "/links.html"));
-        hosted->page()->runJavaScript("document.getElementById('out').click()");
+        hosted->page()->runJavaScript(QStringLiteral("document.getElementById('out').click()"));
         ASSERT_TRUE(ui::wait_until([&] { return !opened.empty(); }, 10, 10000));
         EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("http://127.0.0.1:9/elsewhere?x=1")});
         EXPECT_EQ(hosted->url(), url("/links.html"));

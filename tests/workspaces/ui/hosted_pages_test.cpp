@@ -156,8 +156,10 @@ TEST_F(HostedPages, PanesLoadOnlyWebAddressesAndStayAsTheyWereOtherwise)
         ASSERT_TRUE(open(pane.button));
         auto* view = control<QWebEngineView>(pane.view);
         ASSERT_TRUE(ui::wait_until(
-            [&] { return view->url().scheme() == "http" && !view->page()->isLoading(); }, 20,
-            20000));
+            [&] {
+                return view->url().scheme() == QLatin1String("http") && !view->page()->isLoading();
+            },
+            20, 20000));
         const QUrl shown = view->url();
         const QString title = view->title();
         for (const char* address : addresses) {
