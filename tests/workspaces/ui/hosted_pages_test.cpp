@@ -19,6 +19,8 @@ protected:
     {
         return path_of(workspaces::content_tab_url(record().site_url, tab));
     }
+    // The QR request's target for the record's web_url, escaped.
+    std::string qr_path() { return path_of(workspaces::qr_code_url("http://a", record().web_url)); }
     std::string agent_of_last(const std::string& target)
     {
         const auto seen = requests("customer_site", target);
@@ -101,7 +103,7 @@ TEST_F(HostedPages, MobilePreviewThenOrderQueryWithTheClientAgentAgain)
     const auto site = requests("customer_site", "/");
     ASSERT_FALSE(site.empty());
     EXPECT_EQ(site.back().header("User-Agent"), workspaces::kMobileUserAgent);
-    EXPECT_EQ(requests("account_server", "/erweima.php?u=" + record().web_url).size(), 1u);
+    EXPECT_EQ(requests("account_server", qr_path()).size(), 1u);
     EXPECT_FALSE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());
     EXPECT_FALSE(control<ui::PictureBox>("图片框10")->picture().isNull());
     EXPECT_TRUE(control("超文本浏览框3")->isVisible());
@@ -120,7 +122,7 @@ TEST_F(HostedPages, QrReplyThatIsNoImageLeavesTheBoxEmpty)
     ASSERT_FALSE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());
     ASSERT_TRUE(sim->set_scenario("not_image", "account_server"));
     ASSERT_TRUE(open("按钮_移动互联"));
-    EXPECT_EQ(requests("account_server", "/erweima.php?u=" + record().web_url).size(), 2u);
+    EXPECT_EQ(requests("account_server", qr_path()).size(), 2u);
     EXPECT_TRUE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());
     EXPECT_EQ(pages()->currentIndex(), 2);
     EXPECT_TRUE(control("超文本浏览框3")->isVisible());
