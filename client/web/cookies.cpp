@@ -1,32 +1,52 @@
-// Cookie domains and the process-wide cookie store.
+// The process-wide cookie jar.
 
 #include "client/web/cookies.h"
+
+#include "client/web/set_cookie.h"
 #include "text/cut.h"
-#include "text/fold.h"
+
+#include <algorithm>
 
 namespace web {
+namespace {
 
-std::string cookie_domain(std::string_view url, bool two_labels, bool keep_port)
+// A cookie's path covers the request's when equal, or a prefix ending at "/".
+bool path_covers(std::string_view cookie_path, std::string_view request_path)
 {
-    std::size_t start = 0;
-    if (const std::size_t http = url.find("http://"); http != std::string_view::npos)
-        start = http + 7;
-    else if (const std::size_t https = url.find("https://"); https != std::string_view::npos)
-        start = https + 8;
-    std::string_view host = url.substr(start);
-    host = host.substr(0, host.find('/'));
-    if (!keep_port)
-        host = host.substr(0, host.find(':'));
-    if (two_labels) {
-        const std::size_t last = host.rfind('.');
-        if (last != std::string_view::npos && last > 0) {
-            const std::size_t before = host.rfind('.', last - 1);
-            if (before != std::string_view::npos)
-                host = host.substr(before + 1);
-        }
-    }
-    return text::to_lower_ascii(host);
+    if (!request_path.starts_with(cookie_path))
+        return false;
+    return request_path.size() == cookie_path.size() || cookie_path.ends_with('/') ||
+           request_path[cookie_path.size()] == '/';
 }
+
+Cookie removal_of(const CookieKey& key)
+{
+    Cookie cookie;
+    cookie.key = key;
+    return cookie;
+}
+
+bool expired(const std::optional<std::time_t>& expires, std::time_t now)
+{
+    return expires && *expires <= now;
+}
+
+// The scopes whose cookies a host receives: its registrable domain's and its own.
+std::vector<CookieScope> scopes_for(const std::string& host)
+{
+    std::vector<CookieScope> scopes{CookieScope{host, true}};
+    if (std::string domain = registrable_domain(host); !domain.empty())
+        scopes.push_back(CookieScope{std::move(domain), false});
+    return scopes;
+}
+
+std::string host_of(std::string_view url)
+{
+    const auto address = parse_address(url);
+    return address ? address->host : std::string();
+}
+
+}  // namespace
 
 CookieStore& CookieStore::instance()
 {
@@ -34,38 +54,60 @@ CookieStore& CookieStore::instance()
     return store;
 }
 
+Cookie CookieStore::cookie_of(const CookieKey& key, const Entry& entry)
+{
+    return Cookie{key, entry.value, entry.secure, entry.http_only, entry.expires};
+}
+
 std::string CookieStore::cookies_for(std::string_view url, std::size_t limit) const
 {
-    const std::string domain = cookie_domain(url, false, false);
-    std::lock_guard lock(m_mutex);
-    const auto jar = m_jars.find(domain);
-    if (jar == m_jars.end())
+    const auto address = parse_address(url);
+    if (!address)
         return {};
+    const bool https = address->scheme == "https";
+    const std::time_t now = std::time(nullptr);
+    struct Sent {
+        const CookieKey* key;
+        const Entry* entry;
+    };
+    std::vector<Sent> sent;
+    const std::vector<CookieScope> scopes = scopes_for(address->host);
+    std::lock_guard lock(m_mutex);
+    for (const CookieScope& scope : scopes) {
+        for (auto it = m_entries.lower_bound(CookieKey{scope, {}, {}});
+             it != m_entries.end() && it->first.scope == scope; ++it) {
+            const Entry& entry = it->second;
+            if ((entry.secure && !https) || expired(entry.expires, now) ||
+                !path_covers(it->first.path, address->path))
+                continue;
+            sent.push_back(Sent{&it->first, &entry});
+        }
+    }
+    std::sort(sent.begin(), sent.end(),
+              [](const Sent& a, const Sent& b) { return a.entry->order < b.entry->order; });
     // Room taken by the chosen cookies, "; " between them included.
     std::size_t used = 0;
-    std::vector<bool> chosen(jar->second.cookies.size(), false);
+    std::vector<bool> chosen(sent.size(), false);
     for (const CookieOrigin group : {CookieOrigin::Request, CookieOrigin::Browser}) {
-        std::size_t i = 0;
-        for (const Entry& entry : jar->second.cookies) {
-            const std::size_t size = entry.name.size() + 1 + entry.value.size() + (used ? 2 : 0);
-            if (entry.origin == group && used + size <= limit) {
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const std::size_t size =
+                sent[i].key->name.size() + 1 + sent[i].entry->value.size() + (used ? 2 : 0);
+            if (sent[i].entry->origin == group && used + size <= limit) {
                 chosen[i] = true;
                 used += size;
             }
-            ++i;
         }
     }
     std::string out;
     out.reserve(used);
-    std::size_t i = 0;
-    for (const Entry& entry : jar->second.cookies) {
-        if (chosen[i++]) {
-            if (!out.empty())
-                out += "; ";
-            out += entry.name;
-            out += '=';
-            out += entry.value;
-        }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (!chosen[i])
+            continue;
+        if (!out.empty())
+            out += "; ";
+        out += sent[i].key->name;
+        out += '=';
+        out += sent[i].entry->value;
     }
     return out;
 }
@@ -73,72 +115,155 @@ std::string CookieStore::cookies_for(std::string_view url, std::size_t limit) co
 void CookieStore::set_cookie(std::string_view url, std::string_view name, std::string_view value,
                              CookieOrigin origin)
 {
-    std::string key = text::trim(name);
-    if (key.empty())
+    SetCookie line;
+    line.name = text::trim(name);
+    line.value = std::string(value);
+    line.deletes = value.empty() || value == "deleted";
+    if (line.deletes)
+        line.value.clear();
+    std::vector<Notice> notices;
+    const std::string host = host_of(url);
+    if (line.name.empty() || host.empty())
         return;
-    const bool removal = value.empty() || value == "deleted";
-    Cookie changed{cookie_domain(url, false, false), key,
-                   removal ? std::string() : std::string(value)};
+    {
+        std::lock_guard lock(m_mutex);
+        if (line.deletes)
+            remove_name_locked(host, line.name, notices);
+        else
+            put_locked(Cookie{CookieKey{cookie_scope(host), "/", line.name}, line.value, false,
+                              false, std::nullopt},
+                       origin, notices);
+    }
+    notify(notices);
+}
+
+void CookieStore::apply(std::string_view url, const SetCookie& line)
+{
+    const std::string host = host_of(url);
+    if (line.name.empty() || host.empty())
+        return;
+    std::vector<Notice> notices;
+    {
+        std::lock_guard lock(m_mutex);
+        if (line.deletes)
+            remove_name_locked(host, line.name, notices);
+        else
+            put_locked(Cookie{CookieKey{cookie_scope(host), "/", line.name}, line.value,
+                              line.secure, line.http_only, line.expires},
+                       CookieOrigin::Request, notices);
+    }
+    notify(notices);
+}
+
+bool CookieStore::put(const Cookie& cookie, CookieOrigin origin)
+{
+    if (cookie.key.name.empty() || cookie.key.scope.name.empty())
+        return false;
+    std::vector<Notice> notices;
+    {
+        std::lock_guard lock(m_mutex);
+        if (cookie.value.empty()) {
+            if (m_entries.erase(cookie.key) == 0)
+                return false;
+            notices.emplace_back(removal_of(cookie.key), ++m_generation);
+        } else if (!put_locked(cookie, origin, notices)) {
+            return false;
+        }
+    }
+    notify(notices);
+    return true;
+}
+
+bool CookieStore::put_locked(const Cookie& cookie, CookieOrigin origin,
+                             std::vector<Notice>& notices)
+{
+    auto [it, inserted] = m_entries.try_emplace(cookie.key);
+    Entry& entry = it->second;
+    if (inserted) {
+        entry.order = ++m_order;
+    } else if (entry.value == cookie.value && entry.secure == cookie.secure &&
+               entry.http_only == cookie.http_only && entry.expires == cookie.expires) {
+        return false;  // nothing new: no echo to the mirror
+    }
+    entry.value = cookie.value;
+    entry.secure = cookie.secure;
+    entry.http_only = cookie.http_only;
+    entry.expires = cookie.expires;
+    entry.origin = origin;
+    notices.emplace_back(cookie, ++m_generation);
+    return true;
+}
+
+// A deletion reaches every cookie of that name the host would be sent.
+void CookieStore::remove_name_locked(const std::string& host, const std::string& name,
+                                     std::vector<Notice>& notices)
+{
+    for (const CookieScope& scope : scopes_for(host)) {
+        for (auto it = m_entries.lower_bound(CookieKey{scope, {}, {}});
+             it != m_entries.end() && it->first.scope == scope;) {
+            if (it->first.name != name) {
+                ++it;
+                continue;
+            }
+            notices.emplace_back(removal_of(it->first), ++m_generation);
+            it = m_entries.erase(it);
+        }
+    }
+}
+
+void CookieStore::notify(const std::vector<Notice>& notices) const
+{
+    if (notices.empty())
+        return;
     Listener listener;
     {
         std::lock_guard lock(m_mutex);
-        const bool changed_anything = removal
-                                          ? erase_locked(changed.domain, key)
-                                          : put_locked(changed.domain, key, changed.value, origin);
-        if (!changed_anything)
-            return;  // nothing new: no echo to the mirror
         listener = m_listener;
     }
     if (listener)
-        listener(changed);
+        for (const auto& [cookie, generation] : notices)
+            listener(cookie, generation);
 }
 
-bool CookieStore::put_locked(const std::string& domain, const std::string& name,
-                             const std::string& value, CookieOrigin origin)
-{
-    Jar& jar = m_jars[domain];
-    const auto it = jar.by_name.find(name);
-    if (it == jar.by_name.end()) {
-        jar.cookies.push_back(Entry{name, value, origin});
-        jar.by_name.emplace(name, std::prev(jar.cookies.end()));
-        return true;
-    }
-    if (it->second->value == value)
-        return false;
-    it->second->value = value;
-    it->second->origin = origin;
-    return true;
-}
-
-bool CookieStore::erase_locked(const std::string& domain, const std::string& name)
-{
-    const auto jar = m_jars.find(domain);
-    if (jar == m_jars.end())
-        return false;
-    const auto it = jar->second.by_name.find(name);
-    if (it == jar->second.by_name.end())
-        return false;
-    jar->second.cookies.erase(it->second);
-    jar->second.by_name.erase(it);
-    if (jar->second.cookies.empty())
-        m_jars.erase(jar);
-    return true;
-}
-
-std::vector<CookieStore::Cookie> CookieStore::all() const
+std::optional<Cookie> CookieStore::find(const CookieKey& key) const
 {
     std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end() || expired(it->second.expires, std::time(nullptr)))
+        return std::nullopt;
+    return cookie_of(it->first, it->second);
+}
+
+std::vector<Cookie> CookieStore::all() const
+{
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::pair<std::uint64_t, Cookie>> ordered;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [key, entry] : m_entries)
+            if (!expired(entry.expires, now))
+                ordered.emplace_back(entry.order, cookie_of(key, entry));
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Cookie> out;
-    for (const auto& [domain, jar] : m_jars)
-        for (const Entry& entry : jar.cookies)
-            out.push_back(Cookie{domain, entry.name, entry.value});
+    out.reserve(ordered.size());
+    for (auto& [order, cookie] : ordered)
+        out.push_back(std::move(cookie));
     return out;
 }
 
 void CookieStore::clear()
 {
     std::lock_guard lock(m_mutex);
-    m_jars.clear();
+    m_entries.clear();
+    ++m_generation;
+}
+
+std::uint64_t CookieStore::generation() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_generation;
 }
 
 void CookieStore::set_listener(Listener listener)
@@ -147,27 +272,40 @@ void CookieStore::set_listener(Listener listener)
     m_listener = std::move(listener);
 }
 
+namespace {
+
+// A host name, or an address as it stands.
+std::string address_of(std::string_view domain)
+{
+    if (domain.find("://") != std::string_view::npos)
+        return std::string(domain);
+    return "http://" + std::string(domain) + "/";
+}
+
+}  // namespace
+
 std::string stored_cookies(std::string_view domain)
 {
-    return CookieStore::instance().cookies_for("http://" + cookie_domain(domain, false, false),
-                                               1024);
+    return CookieStore::instance().cookies_for(address_of(domain), 1024);
 }
 
 namespace {
 
-// Calls f(name, value) for each piece of `cookies` that holds "=" (only the
-// first "=" separates: a value may hold "=" itself).
-template <typename F>
-void for_each_pair(std::string_view cookies, F&& f)
+void store_pieces(std::string_view url, std::string_view cookies, bool with_deletions)
 {
+    CookieStore& store = CookieStore::instance();
+    // Only the first "=" separates: a value may hold "=" itself.
     std::size_t start = 0;
     while (start < cookies.size()) {
         std::size_t end = cookies.find(';', start);
         if (end == std::string_view::npos)
             end = cookies.size();
         const std::string_view piece = cookies.substr(start, end - start);
-        if (const std::size_t eq = piece.find('='); eq != std::string_view::npos)
-            f(piece.substr(0, eq), piece.substr(eq + 1));
+        if (const std::size_t eq = piece.find('='); eq != std::string_view::npos) {
+            const std::string_view value = piece.substr(eq + 1);
+            if (with_deletions || !(value.empty() || value == "deleted"))
+                store.set_cookie(url, piece.substr(0, eq), value);
+        }
         start = end + 1;
     }
 }
@@ -176,21 +314,12 @@ void for_each_pair(std::string_view cookies, F&& f)
 
 void store_cookies(std::string_view domain, std::string_view cookies)
 {
-    const std::string url = "http://" + cookie_domain(domain, false, false);
-    CookieStore& store = CookieStore::instance();
-    for_each_pair(cookies, [&](std::string_view name, std::string_view value) {
-        store.set_cookie(url, name, value);
-    });
+    store_pieces(address_of(domain), cookies, true);
 }
 
-void remove_deleted_cookies(std::string_view domain, std::string_view cookies)
+void keep_callers_cookies(std::string_view url, std::string_view cookies)
 {
-    const std::string url = "http://" + cookie_domain(domain, false, false);
-    CookieStore& store = CookieStore::instance();
-    for_each_pair(cookies, [&](std::string_view name, std::string_view value) {
-        if (value.empty() || value == "deleted")
-            store.set_cookie(url, name, {});
-    });
+    store_pieces(url, cookies, false);
 }
 
 }  // namespace web

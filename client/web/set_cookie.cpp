@@ -142,6 +142,56 @@ std::optional<std::time_t> parse_cookie_date(std::string_view text)
     return ::timegm(&tm);
 }
 
+namespace {
+
+struct Attributes {
+    std::optional<std::time_t> expires;
+    bool ended = false;
+    bool secure = false;
+    bool http_only = false;
+};
+
+// The last Max-Age wins over any Expires; the last Expires otherwise.
+Attributes read_attributes(std::string_view rest, std::time_t now)
+{
+    Attributes out;
+    std::optional<std::string> max_age;
+    std::optional<std::time_t> expires;
+    for (const std::string& attribute : text::split(rest, ";")) {
+        const std::size_t eq = attribute.find('=');
+        const std::string name =
+            text::to_lower_ascii(text::trim(std::string_view(attribute).substr(0, eq)));
+        const std::string value = eq == std::string::npos
+                                      ? std::string()
+                                      : text::trim(std::string_view(attribute).substr(eq + 1));
+        if (name == "max-age") {
+            if (max_age_ends(value))
+                max_age = value;
+        } else if (name == "expires") {
+            if (const auto when = parse_cookie_date(value))
+                expires = when;
+        } else if (name == "secure") {
+            out.secure = true;
+        } else if (name == "httponly") {
+            out.http_only = true;
+        }
+    }
+    if (max_age) {
+        out.ended = *max_age_ends(*max_age);
+        if (!out.ended) {
+            // Ten thousand years is beyond any date the clock can reach.
+            const long long seconds = max_age->size() > 12 ? 315360000000LL : std::stoll(*max_age);
+            out.expires = now + static_cast<std::time_t>(seconds);
+        }
+    } else if (expires) {
+        out.ended = *expires < now;
+        out.expires = expires;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string set_cookie_pair(std::string_view line, std::time_t now)
 {
     const std::size_t colon = line.find(':');
@@ -151,30 +201,39 @@ std::string set_cookie_pair(std::string_view line, std::time_t now)
     std::string pair = text::trim(rest.substr(0, semicolon));
     if (semicolon == std::string_view::npos)
         return pair;
-
-    // The last Max-Age wins over any Expires; the last Expires otherwise.
-    std::optional<bool> max_age_ended;
-    std::optional<std::time_t> expires;
-    for (const std::string& attribute : text::split(rest.substr(semicolon + 1), ";")) {
-        const std::size_t eq = attribute.find('=');
-        const std::string name =
-            text::to_lower_ascii(text::trim(std::string_view(attribute).substr(0, eq)));
-        const std::string value = eq == std::string::npos
-                                      ? std::string()
-                                      : text::trim(std::string_view(attribute).substr(eq + 1));
-        if (name == "max-age") {
-            if (const auto ends = max_age_ends(value))
-                max_age_ended = ends;
-        } else if (name == "expires") {
-            if (const auto when = parse_cookie_date(value))
-                expires = when;
-        }
-    }
-    const bool ended = max_age_ended ? *max_age_ended : (expires && *expires < now);
+    const bool ended = read_attributes(rest.substr(semicolon + 1), now).ended;
     const std::size_t eq = pair.find('=');
     if (ended && eq != std::string::npos)
         pair.erase(eq + 1);
     return pair;
+}
+
+std::optional<SetCookie> parse_set_cookie(std::string_view line, std::time_t now)
+{
+    const std::size_t colon = line.find(':');
+    std::string_view rest =
+        colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    const std::size_t semicolon = rest.find(';');
+    const std::string pair = text::trim(rest.substr(0, semicolon));
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string::npos)
+        return std::nullopt;
+    SetCookie cookie;
+    cookie.name = text::trim(std::string_view(pair).substr(0, eq));
+    if (cookie.name.empty())
+        return std::nullopt;
+    // The value as the request routine's texts carry it (the pair is trimmed, not its parts).
+    cookie.value = pair.substr(eq + 1);
+    Attributes attributes;
+    if (semicolon != std::string_view::npos)
+        attributes = read_attributes(rest.substr(semicolon + 1), now);
+    cookie.secure = attributes.secure;
+    cookie.http_only = attributes.http_only;
+    cookie.expires = attributes.expires;
+    cookie.deletes = attributes.ended || cookie.value.empty() || cookie.value == "deleted";
+    if (cookie.deletes)
+        cookie.value.clear();
+    return cookie;
 }
 
 }  // namespace web

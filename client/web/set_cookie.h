@@ -17,6 +17,18 @@ namespace web {
 // as a deletion.
 std::string set_cookie_pair(std::string_view line, std::time_t now);
 
+// What one Set-Cookie line asks of the jar.
+struct SetCookie {
+    std::string name;      // trimmed
+    std::string value;     // empty when the line deletes the cookie
+    bool deletes = false;  // ended, empty or "deleted"
+    bool secure = false;
+    bool http_only = false;
+    std::optional<std::time_t> expires;  // nothing: until the process ends
+};
+// Nothing for a line whose pair has no "=" or a blank name.
+std::optional<SetCookie> parse_set_cookie(std::string_view line, std::time_t now);
+
 // A cookie date (as browsers read Expires: the first time, day, month and
 // year found among its tokens, in any order, two-digit years 70-99 in the
 // 1900s and 00-69 in the 2000s) as seconds since 1970 UTC; nothing when a

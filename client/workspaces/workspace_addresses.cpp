@@ -2,6 +2,8 @@
 
 #include "text/cut.h"
 
+#include <curl/curl.h>
+
 #include <cctype>
 
 namespace workspaces {
@@ -62,7 +64,13 @@ std::string regional_marketing_url(std::string_view site_url, std::string_view a
 
 std::string qr_code_url(std::string_view account_server_base, std::string_view web_url)
 {
-    return joined(joined(account_server_base, "/erweima.php?u="), web_url);
+    // The whole address is one query value: "&" would split it, "#" end it.
+    std::string escaped;
+    if (char* text = curl_easy_escape(nullptr, web_url.data(), static_cast<int>(web_url.size()))) {
+        escaped = text;
+        curl_free(text);
+    }
+    return joined(joined(account_server_base, "/erweima.php?u="), escaped);
 }
 
 std::string platform_list_url(std::string_view account_server_base)

@@ -18,7 +18,8 @@ std::string content_tab_url(std::string_view site_url, int tab);
 std::string order_query_url(std::string_view site_url);
 std::string regional_marketing_url(std::string_view site_url, std::string_view auth);
 
-// The site's QR code on the account server (base = "http://host[:port]").
+// The site's QR code on the account server (base = "http://host[:port]"),
+// `web_url` %XX-escaped as libcurl escapes a query value.
 std::string qr_code_url(std::string_view account_server_base, std::string_view web_url);
 // The platform list of the publishing page on the account server.
 std::string platform_list_url(std::string_view account_server_base);

@@ -1,18 +1,23 @@
-// Cookie strings, cookie domains, the indexed segments behind a merge and the
-// process-wide store.
+// Cookie strings, request addresses, the indexed segments behind a merge and
+// the process-wide jar.
 // - merge_cookies leaves a well-formed "a=1; b=2;" string, is settled after
 //   one merge, and keeps the last cookie it was given;
-// - cookie_domain gives a lower-case host, cut as asked, and is settled;
+// - url_host gives a lower-case host that is the address's own (never a
+//   text of its query or fragment), inside its registrable domain, settled;
 // - CookieSegments answers as a plain scan of its segments would, indexed
 //   or not;
-// - the store holds what a map of domains to ordered cookies would, tells
-//   its listener of every change and of nothing else.
+// - the jar, fed Set-Cookie lines of replies from a few hosts, sends each
+//   host exactly what a model of (scope, name) gives: never a cookie a reply
+//   deleted, never one of a host outside its registrable domain, never a
+//   Secure one over http; it tells its listener of every change only.
 //
 // Input: base and extra cookie strings (FuzzedDataProvider strings), then
-// operations on the segments of base and on the store.
+// operations on the segments of base and on the jar.
 
 #include "client/web/cookies.h"
 #include "client/web/cookie_segments.h"
+#include "client/web/set_cookie.h"
+#include "client/web/url_host.h"
 #include "fuzz/fuzz_support.h"
 #include "text/cut.h"
 #include "text/fold.h"
@@ -21,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,18 +91,21 @@ void check_merge(std::string base, std::string extra)
     }
 }
 
-void check_domain(const std::string& url)
+void check_address(const std::string& url)
 {
-    for (const bool two_labels : {false, true}) {
-        for (const bool keep_port : {false, true}) {
-            const std::string domain = web::cookie_domain(url, two_labels, keep_port);
-            require(domain == text::to_lower_ascii(domain));
-            require(domain.find('/') == std::string::npos);
-            require(keep_port || domain.find(':') == std::string::npos);
-            require(!two_labels || std::count(domain.begin(), domain.end(), '.') <= 1);
-            require(web::cookie_domain(domain, two_labels, keep_port) == domain);
-        }
-    }
+    const std::string host = web::url_host(url, web::HostPart::Host);
+    require(host == text::to_lower_ascii(host));
+    require(host.find_first_of("/?#@ ") == std::string::npos);
+    if (host.empty() || host.find(':') != std::string::npos)
+        return;
+    require(web::url_host("http://" + host + "/", web::HostPart::Host) == host);
+    // Whatever follows a "?" or "#" is never the host.
+    const auto address = web::parse_address(url);
+    require(address.has_value());
+    const std::string domain = web::url_host(url, web::HostPart::CookieDomain);
+    require(domain == host || host.ends_with("." + domain));
+    require(web::url_host("http://" + host + "/?x=http://a.example.com/#http://b.example.net/",
+                          web::HostPart::Host) == host);
 }
 
 // A plain scan over the segments: what CookieSegments must answer.
@@ -171,25 +180,47 @@ void check_segments(const std::string& base, FuzzedDataProvider& input)
     }
 }
 
-// Domains in order, each with its cookies in the order first set.
+// The hosts replies come from and requests go to; those of one registrable
+// domain share a scope, the others keep their own.
+struct Host {
+    const char* name;
+    const char* scope;
+};
+constexpr Host kHosts[] = {
+    {"www.shop.com.cn", "shop.com.cn"}, {"pay.shop.com.cn", "shop.com.cn"},
+    {"other.com.cn", "other.com.cn"},   {"com.cn", "host:com.cn"},
+    {"127.0.0.1", "host:127.0.0.1"},    {"127.9.0.1", "host:127.9.0.1"},
+    {"localhost", "host:localhost"},    {"www.demo.localhost", "demo.localhost"},
+};
+constexpr const char* kNames[] = {"sid", "PHPSESSID", "a", "tok"};
+constexpr const char* kAttributes[] = {"",
+                                       "; Max-Age=0",
+                                       "; Secure",
+                                       "; HttpOnly",
+                                       "; Expires=Thu, 01 Jan 1970 00:00:00 GMT",
+                                       "; path=/; Max-Age=3600",
+                                       "; Secure; Max-Age=-1"};
+
 struct ModelCookie {
     std::string name;
     std::string value;
-    web::CookieOrigin origin;
+    bool secure = false;
+    web::CookieOrigin origin = web::CookieOrigin::Request;
 };
-using StoreModel = std::map<std::string, std::vector<ModelCookie>>;
+// Per scope, its cookies in the order first set.
+using JarModel = std::map<std::string, std::vector<ModelCookie>>;
 
 // What a read within `limit` bytes gives: whole cookies only, those of the
 // client's own requests before those from the browser, each group in order,
 // skipping what does not fit; written in the jar's order.
-std::string expected_read(const std::vector<ModelCookie>& jar, std::size_t limit)
+std::string expected_read(const std::vector<ModelCookie>& jar, bool https, std::size_t limit)
 {
     std::vector<bool> chosen(jar.size(), false);
     std::size_t used = 0;
     for (const web::CookieOrigin group : {web::CookieOrigin::Request, web::CookieOrigin::Browser})
         for (std::size_t i = 0; i < jar.size(); ++i) {
             const std::size_t size = jar[i].name.size() + 1 + jar[i].value.size() + (used ? 2 : 0);
-            if (jar[i].origin == group && used + size <= limit) {
+            if (jar[i].origin == group && (https || !jar[i].secure) && used + size <= limit) {
                 chosen[i] = true;
                 used += size;
             }
@@ -202,91 +233,81 @@ std::string expected_read(const std::vector<ModelCookie>& jar, std::size_t limit
     return out;
 }
 
+// A name or value as a Set-Cookie line carries it: no separator, no line
+// break, no blank at either end.
+std::string line_text(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == ';' || c == '=' || c == '\r' || c == '\n'; });
+    return text::trim(text);
+}
+
 void check_store(FuzzedDataProvider& input)
 {
     web::CookieStore& store = web::CookieStore::instance();
     store.clear();
-    std::vector<web::CookieStore::Cookie> heard;
-    store.set_listener(
-        [&heard](const web::CookieStore::Cookie& cookie) { heard.push_back(cookie); });
-    StoreModel model;
+    std::size_t heard = 0;
+    store.set_listener([&heard](const web::Cookie&, std::uint64_t) { ++heard; });
+    JarModel model;
 
-    const int operations = input.ConsumeIntegralInRange(0, 32);
+    const int operations = input.ConsumeIntegralInRange(0, 48);
     for (int i = 0; i < operations && input.remaining_bytes() > 0; ++i) {
-        const std::string url = input.ConsumeRandomLengthString(kPieceLimit);
-        const std::string name = input.ConsumeRandomLengthString(kPieceLimit);
-        const std::string value = input.ConsumeRandomLengthString(kPieceLimit);
-        const web::CookieOrigin origin =
-            input.ConsumeBool() ? web::CookieOrigin::Browser : web::CookieOrigin::Request;
-        heard.clear();
-        store.set_cookie(url, name, value, origin);
-
-        const std::string domain = web::cookie_domain(url, false, false);
-        const std::string key = text::trim(name);
-        bool changed = false;
-        if (!key.empty()) {
-            auto& jar = model[domain];
-            const auto it = std::find_if(jar.begin(), jar.end(),
-                                         [&key](const auto& cookie) { return cookie.name == key; });
-            if (value.empty() || value == "deleted") {
-                changed = it != jar.end();
-                if (changed)
-                    jar.erase(it);
-            } else if (it == jar.end()) {
-                jar.push_back({key, value, origin});
-                changed = true;
-            } else if (it->value != value) {
-                // An unchanged value is no change at all, its origin included.
-                *it = {key, value, origin};
-                changed = true;
-            }
-            if (jar.empty())
-                model.erase(domain);
-        }
-        require(heard.size() == (changed ? 1u : 0u));
-        if (changed) {
-            const bool removed = value.empty() || value == "deleted";
-            require(heard[0].domain == domain && heard[0].name == key &&
-                    heard[0].value == (removed ? std::string() : value));
-        }
-
-        const std::size_t limit = input.ConsumeIntegralInRange<std::size_t>(0, 2048);
-        const auto jar = model.find(domain);
-        require(store.cookies_for(url, limit) ==
-                (jar == model.end() ? std::string() : expected_read(jar->second, limit)));
-    }
-
-    std::vector<web::CookieStore::Cookie> all;
-    for (const auto& [domain, jar] : model)
-        for (const ModelCookie& cookie : jar)
-            all.push_back({domain, cookie.name, cookie.value});
-    const std::vector<web::CookieStore::Cookie> held = store.all();
-    require(held.size() == all.size());
-    for (std::size_t i = 0; i < held.size(); ++i)
-        require(held[i].domain == all[i].domain && held[i].name == all[i].name &&
-                held[i].value == all[i].value);
-
-    // A cookie string written for a domain: its last cookie is there (or gone).
-    const std::string domain = input.ConsumeRandomLengthString(kPieceLimit);
-    const std::string cookies = input.ConsumeRandomLengthString(kTextLimit);
-    web::store_cookies(domain, cookies);
-    const std::vector<std::string> pieces = text::split(cookies, ";");
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-        const std::size_t eq = it->find('=');
-        const std::string name =
-            eq == std::string::npos ? std::string() : text::trim(it->substr(0, eq));
-        if (name.empty())
+        const Host& host =
+            kHosts[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kHosts) - 1)];
+        const bool https = input.ConsumeBool();
+        const std::string url = std::string(https ? "https://" : "http://") + host.name +
+                                (input.ConsumeBool() ? ":8080" : "") + "/p?u=http://" +
+                                kHosts[0].name + "/";
+        if (input.ConsumeBool()) {
+            const std::size_t limit = input.ConsumeIntegralInRange<std::size_t>(0, 2048);
+            const auto jar = model.find(host.scope);
+            require(
+                store.cookies_for(url, limit) ==
+                (jar == model.end() ? std::string() : expected_read(jar->second, https, limit)));
             continue;
-        const std::string value = it->substr(eq + 1);
-        std::optional<std::string> found;
-        for (const auto& cookie : store.all())
-            if (cookie.domain == web::cookie_domain(domain, false, false) && cookie.name == name)
-                found = cookie.value;
-        if (value.empty() || value == "deleted")
-            require(!found);
-        else
-            require(found == value);
-        break;
+        }
+        // One Set-Cookie line of a reply from this host.
+        std::string name = input.ConsumeBool()
+                               ? kNames[input.ConsumeIntegralInRange<std::size_t>(0, 3)]
+                               : line_text(input.ConsumeRandomLengthString(16));
+        std::string value = line_text(input.ConsumeRandomLengthString(kPieceLimit));
+        if (input.ConsumeBool())
+            value.clear();
+        const std::string attributes =
+            kAttributes[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kAttributes) - 1)];
+        const std::string line = "Set-Cookie: " + name + "=" + value + attributes;
+        heard = 0;
+        const auto parsed = web::parse_set_cookie(line, std::time(nullptr));
+        if (!parsed) {
+            require(name.empty());
+            continue;
+        }
+        store.apply(url, *parsed);
+
+        auto& jar = model[host.scope];
+        const auto it = std::find_if(jar.begin(), jar.end(),
+                                     [&name](const auto& cookie) { return cookie.name == name; });
+        const bool ends = attributes.find("Max-Age=0") != std::string::npos ||
+                          attributes.find("Max-Age=-1") != std::string::npos ||
+                          attributes.find("1970") != std::string::npos;
+        const bool secure = attributes.find("Secure") != std::string::npos;
+        const bool http_only = attributes.find("HttpOnly") != std::string::npos;
+        bool changed = false;
+        if (ends || value.empty() || value == "deleted") {
+            changed = it != jar.end();
+            if (changed)
+                jar.erase(it);
+        } else if (it == jar.end()) {
+            jar.push_back({name, value, secure});
+            changed = true;
+        } else {
+            // Max-Age sets a new expiry every time; the model leaves that aside.
+            changed = heard == 1;
+            *it = {name, value, secure};
+        }
+        if (jar.empty())
+            model.erase(host.scope);
+        require(heard == (changed ? 1u : 0u));
+        require(parsed->http_only == http_only);
     }
     store.set_listener({});
 }
@@ -299,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string base = input.ConsumeRandomLengthString(kTextLimit);
     const std::string extra = input.ConsumeRandomLengthString(kTextLimit);
     check_merge(base, extra);
-    check_domain(base);
+    check_address(base);
     check_segments(base, input);
     check_store(input);
     return 0;

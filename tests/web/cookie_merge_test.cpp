@@ -77,32 +77,65 @@ std::string reference_merge(std::string base, std::string extra)
     return trim_blanks(merged);
 }
 
-TEST(CookieDomain, TakesHostAfterSchemeWithPortAndLabelRules)
+TEST(CookieDomain, IsTheHostLibcurlConnectsToCutToItsRegistrableDomain)
 {
+    using web::HostPart;
     const struct {
         std::string url;
-        bool two_labels;
-        bool keep_port;
+        HostPart part;
         std::string expected;
     } cases[] = {
-        {"https://Aa.Bb.Cc:8080/path/x", true, false, "bb.cc"},
-        {"https://Aa.Bb.Cc:8080/path/x", false, false, "aa.bb.cc"},
-        {"https://Aa.Bb.Cc:8080/path/x", false, true, "aa.bb.cc:8080"},
-        {"https://Aa.Bb.Cc:8080/path/x", true, true, "bb.cc:8080"},
-        {"WWW.Example.COM", false, false, "www.example.com"},
-        {"WWW.Example.COM", true, false, "example.com"},
-        {"http://localhost:8080/x", true, false, "localhost"},
-        {"http://192.168.1.20/", true, false, "1.20"},
-        {"see http://a.b.com/x then https://c.d.net/", true, false, "b.com"},
-        {"x https://c.d.net/", false, false, "c.d.net"},
-        {"HTTP://A.B.COM/", false, false, "http"},  // the scheme is matched as written
-        {"http://a.b.c/?u=http://x.y/", false, false, "a.b.c"},
-        {"", true, false, ""},
-        {"http://", true, false, ""},
+        {"https://Aa.Bb.Cc:8080/path/x", HostPart::CookieDomain, "bb.cc"},
+        {"https://Aa.Bb.Cc:8080/path/x", HostPart::Host, "aa.bb.cc"},
+        {"https://Aa.Bb.Cc:8080/path/x", HostPart::HostAndPort, "aa.bb.cc:8080"},
+        {"WWW.Example.COM", HostPart::Host, "www.example.com"},
+        {"WWW.Example.COM", HostPart::CookieDomain, "example.com"},
+        {"http://localhost:8080/x", HostPart::CookieDomain, "localhost"},
+        {"http://www.demo.localhost:8080/x", HostPart::CookieDomain, "demo.localhost"},
+        {"http://192.168.1.20/", HostPart::CookieDomain, "192.168.1.20"},
+        {"http://[::1]:81/", HostPart::CookieDomain, "::1"},
+        {"HTTP://A.B.COM/", HostPart::Host, "a.b.com"},
+        // A host named inside a query or fragment is never the host.
+        {"http://a.b.c/?u=http://x.y/", HostPart::Host, "a.b.c"},
+        {"http://127.0.0.1?.varnel.invalid", HostPart::CookieDomain, "127.0.0.1"},
+        {"http://127.0.0.1#.varnel.invalid", HostPart::CookieDomain, "127.0.0.1"},
+        {"HTTP://127.0.0.1:9/r?u=http://account.varnel.invalid/", HostPart::CookieDomain,
+         "127.0.0.1"},
+        {"http://user@127.0.0.1:9/", HostPart::Host, "127.0.0.1"},
+        // Public suffixes: each customer site keeps its own; a suffix is host-only.
+        {"http://www.shop.com.cn/", HostPart::CookieDomain, "shop.com.cn"},
+        {"http://other.net.cn/", HostPart::CookieDomain, "other.net.cn"},
+        {"http://com.cn/", HostPart::CookieDomain, "com.cn"},
+        {"see http://a.b.com/x then https://c.d.net/", HostPart::Host, ""},
+        {"", HostPart::CookieDomain, ""},
+        {"http://", HostPart::CookieDomain, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.url + (c.two_labels ? " two" : "") + (c.keep_port ? " port" : ""));
-        EXPECT_EQ(web::cookie_domain(c.url, c.two_labels, c.keep_port), c.expected);
+        SCOPED_TRACE(c.url + " part " + std::to_string(static_cast<int>(c.part)));
+        EXPECT_EQ(web::url_host(c.url, c.part), c.expected);
+    }
+}
+
+TEST(CookieDomain, APublicSuffixIsNoRegistrableDomain)
+{
+    const struct {
+        const char* host;
+        const char* scope;
+        bool host_only;
+    } cases[] = {
+        {"www.shop.com.cn", "shop.com.cn", false},
+        {"com.cn", "com.cn", true},
+        {"cn", "cn", true},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"localhost", "localhost", true},
+        {"www.example.com.", "www.example.com.", true},
+        {"127.0.0", "127.0.0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const web::CookieScope scope = web::cookie_scope(c.host);
+        EXPECT_EQ(scope.name, c.scope);
+        EXPECT_EQ(scope.host_only, c.host_only);
     }
 }
 

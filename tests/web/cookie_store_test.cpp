@@ -26,18 +26,20 @@ TEST_F(CookieStoreTest, StoreKeepsValuesWithEqualsSigns)
     web::store_cookies("www.example.com", "k=a=b;");
     const auto all = store().all();
     ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].domain, "www.example.com");
-    EXPECT_EQ(all[0].name, "k");
+    EXPECT_EQ(all[0].key.scope.name, "example.com");
+    EXPECT_EQ(all[0].key.name, "k");
     EXPECT_EQ(all[0].value, "a=b");
     EXPECT_EQ(web::stored_cookies("www.example.com"), "k=a=b");
 }
 
-TEST_F(CookieStoreTest, CookiesAreKeyedByHostWithoutPortOrCase)
+TEST_F(CookieStoreTest, CookiesAreSharedByTheHostsOfARegistrableDomainWithoutPortOrCase)
 {
     web::store_cookies("http://WWW.Example.com:81/x", "a=1; b=2;");
     EXPECT_EQ(web::stored_cookies("www.example.com"), "a=1; b=2");
     EXPECT_EQ(store().cookies_for("https://www.EXAMPLE.com/path"), "a=1; b=2");
-    EXPECT_EQ(web::stored_cookies("example.com"), "");
+    EXPECT_EQ(web::stored_cookies("example.com"), "a=1; b=2");
+    EXPECT_EQ(web::stored_cookies("img.example.com:8080"), "a=1; b=2");
+    EXPECT_EQ(web::stored_cookies("example.com.cn"), "");
     EXPECT_EQ(web::stored_cookies("other.org"), "");
 }
 
@@ -81,7 +83,7 @@ TEST_F(CookieStoreTest, HundredThousandPairsAreAllStored)
     web::store_cookies("many.test", many);
     const auto all = store().all();
     ASSERT_EQ(all.size(), 100000u);
-    EXPECT_EQ(all.back().name, "n99999");
+    EXPECT_EQ(all.back().key.name, "n99999");
     // Read back: as many whole pairs as the limit holds, from the first on
     // (the next pair, "nN=N" and its separator, would not have fitted).
     const std::string read = web::stored_cookies("many.test");
@@ -143,18 +145,11 @@ TEST_F(CookieStoreTest, ANewValueFromTheOtherSideTakesItsOrigin)
     EXPECT_EQ(store().cookies_for("http://o.test/", 12), "sid=2");
 }
 
-TEST_F(CookieStoreTest, RemovingDeletedCookiesTouchesOnlyThose)
-{
-    web::store_cookies("d.test", "a=1; b=2; c=3; d=4");
-    web::remove_deleted_cookies("d.test", "a=; b=deleted; c=new; x=; junk");
-    EXPECT_EQ(web::stored_cookies("d.test"), "c=3; d=4");
-}
-
 TEST_F(CookieStoreTest, ListenerHearsEachRealChange)
 {
     std::vector<std::string> heard;
-    store().set_listener([&](const web::CookieStore::Cookie& c) {
-        heard.push_back(c.domain + " " + c.name + "=" + c.value);
+    store().set_listener([&](const web::Cookie& c, std::uint64_t) {
+        heard.push_back(c.key.scope.name + " " + c.key.name + "=" + c.value);
     });
     store().set_cookie("http://a.test/", "x", "1");
     store().set_cookie("http://a.test/", "x", "1");  // unchanged: silent
@@ -167,9 +162,9 @@ TEST_F(CookieStoreTest, ListenerHearsEachRealChange)
 TEST_F(CookieStoreTest, ListenerMayUseTheStore)
 {
     int calls = 0;
-    store().set_listener([&](const web::CookieStore::Cookie& c) {
+    store().set_listener([&](const web::Cookie& c, std::uint64_t) {
         ++calls;
-        EXPECT_FALSE(store().cookies_for("http://" + c.domain + "/").empty());
+        EXPECT_FALSE(store().cookies_for("http://" + c.key.scope.name + "/").empty());
     });
     store().set_cookie("http://b.test/", "y", "1");
     EXPECT_EQ(calls, 1);

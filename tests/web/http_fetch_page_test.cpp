@@ -43,9 +43,9 @@ TEST_F(FetchPage, SendsItsOwnAgentAndAcceptAndNoOtherHeader)
 
 TEST_F(FetchPage, SharesTheProcessCookieStoreBothWays)
 {
-    web::store_cookies("0.1", "BAIDUID=abc:FG=1;");
-    SimRawServer peer(
-        SimRawServer::reply("200 OK", {"Set-Cookie: H_PS_PSSID=42; path=/; domain=.0.1"}, "page"));
+    web::store_cookies("127.0.0.1", "BAIDUID=abc:FG=1;");
+    SimRawServer peer(SimRawServer::reply(
+        "200 OK", {"Set-Cookie: H_PS_PSSID=42; path=/; domain=127.0.0.1"}, "page"));
     web::fetch_page(peer.url("/s?wd=x"));
     const auto sent = SimRawServer::header_lines(peer.requests(1).at(0));
     EXPECT_EQ(sent.back(), "Cookie: BAIDUID=abc:FG=1");

@@ -179,7 +179,7 @@ TEST_F(HttpRequest, SetCookieLinesFillNewCookiesAndAreMergedAndStored)
         // The store answers in its own form, without the closing ";".
         const std::string stored =
             c.cookies.empty() ? "" : c.cookies.substr(0, c.cookies.size() - 1);
-        EXPECT_EQ(web::stored_cookies("0.1"), stored);
+        EXPECT_EQ(web::stored_cookies("127.0.0.1"), stored);
     }
 }
 
@@ -203,13 +203,13 @@ TEST_F(HttpRequest, CookiesAReplyDeletesLeaveTheStoreAndAreNotSentAgain)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set_cookie);
         web::CookieStore::instance().clear();
-        web::store_cookies("0.1", "PHPSESSID=old; keep=1;");
+        web::store_cookies("127.0.0.1", "PHPSESSID=old; keep=1;");
         SimRawServer peer(SimRawServer::reply("200 OK", {c.set_cookie}, "bye"));
         web::HttpRequest sign_out;
         sign_out.url = peer.url("/logout");
         web::http_request(sign_out);
         EXPECT_EQ(sign_out.new_cookies, c.new_cookies);
-        EXPECT_EQ(web::stored_cookies("0.1"), c.stored);
+        EXPECT_EQ(web::stored_cookies("127.0.0.1"), c.stored);
         EXPECT_EQ(sign_out.cookies, std::string(c.stored) + ";");
 
         web::HttpRequest next;
@@ -224,7 +224,7 @@ TEST_F(HttpRequest, ASessionCookieIsSentBesideMoreBrowserCookiesThanFit)
 {
     // Browser cookies mirrored in first, then the sign-in's session.
     for (int i = 0; i < 40; ++i)
-        web::CookieStore::instance().set_cookie("http://0.1/", "_ga" + std::to_string(i),
+        web::CookieStore::instance().set_cookie("http://127.0.0.1/", "_ga" + std::to_string(i),
                                                 std::string(40, 'g'), web::CookieOrigin::Browser);
     SimRawServer sign_in(
         SimRawServer::reply("200 OK", {"Set-Cookie: PHPSESSID=s3ss; path=/"}, "ok"));
@@ -243,10 +243,15 @@ TEST_F(HttpRequest, ASessionCookieIsSentBesideMoreBrowserCookiesThanFit)
     EXPECT_LE(cookie.size(), std::string("Cookie: ").size() + 1024 + 1);
 }
 
-TEST_F(HttpRequest, ACookieFromOneHostIsSentToHostsSharingItsLastTwoLabels)
+TEST_F(HttpRequest, ACookieFromOneHostIsSentToTheHostsOfItsRegistrableDomain)
 {
     web::HttpRequest sign_in;
-    sign_in.url = sim->url("account_server") + "/index.php?g=User&m=Login&a=clientlogin";
+    // Names under .localhost reach the loopback servers.
+    const auto named = [](const std::string& host, int port) {
+        return "http://" + host + ":" + std::to_string(port);
+    };
+    sign_in.url = named("www.demo.localhost", sim->port("account_server")) +
+                  "/index.php?g=User&m=Login&a=clientlogin";
     sign_in.method = "POST";
     sign_in.body = "username=demo&password=pw&verifyCode=647&rand=9";
     web::http_request(sign_in);
@@ -255,12 +260,13 @@ TEST_F(HttpRequest, ACookieFromOneHostIsSentToHostsSharingItsLastTwoLabels)
     const std::string session =
         sign_in.new_cookies.substr(at, sign_in.new_cookies.find(';', at) - at);
 
-    SimRawServer same_labels(ok_reply, "127.9.0.1");
-    SimRawServer other_labels(ok_reply, "127.0.0.2");
+    SimRawServer same_labels(ok_reply);
+    SimRawServer other_labels(ok_reply);
     ASSERT_TRUE(same_labels.ok() && other_labels.ok());
-    for (SimRawServer* peer : {&same_labels, &other_labels}) {
+    const std::string same = named("api.demo.localhost", same_labels.port());
+    for (const std::string& base : {same, named("demo.other.localhost", other_labels.port())}) {
         web::HttpRequest request;
-        request.url = peer->url("/page");
+        request.url = base + "/page";
         web::http_request(request);
     }
     const auto shared = SimRawServer::header_lines(same_labels.requests(1).at(0));
@@ -271,7 +277,7 @@ TEST_F(HttpRequest, ACookieFromOneHostIsSentToHostsSharingItsLastTwoLabels)
 
     // The caller's value wins over the stored one for the same name.
     web::HttpRequest own;
-    own.url = same_labels.url("/again");
+    own.url = same + "/again";
     own.cookies = "PHPSESSID=mine;";
     web::http_request(own);
     EXPECT_EQ(SimRawServer::header_lines(same_labels.requests(2).at(1)).at(1),
@@ -339,7 +345,7 @@ TEST_F(HttpRequest, AStalledReplyEndsAfterTheTimeOutWithConsistentOutputs)
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.headers, "Referer: " + request.url + default_block_tail);
         EXPECT_EQ(request.cookies, "k=v;");
-        EXPECT_EQ(web::stored_cookies("0.1"), "k=v");
+        EXPECT_EQ(web::stored_cookies("127.0.0.1"), "k=v");
     }
 }
 

@@ -42,6 +42,8 @@ TEST(WorkspaceAddresses, PageAddresses)
               "http://s/index.php?g=Admin&m=Extarea&a=index&menuid=87&auth=a1b2");
     EXPECT_EQ(qr_code_url("http://acc:81", "www.shop.cn"),
               "http://acc:81/erweima.php?u=www.shop.cn");
+    EXPECT_EQ(qr_code_url("http://acc:81", "http://www.shop.cn/?a=1&b=2#top"),
+              "http://acc:81/erweima.php?u=http%3A%2F%2Fwww.shop.cn%2F%3Fa%3D1%26b%3D2%23top");
     EXPECT_EQ(platform_list_url("http://acc"), "http://acc/index.php?m=Qunfa&a=index");
     EXPECT_EQ(seo_page_url("http://svc"), "http://svc/index.php/clientseo/");
     EXPECT_EQ(connectivity_test_url("http://bd:9"), "http://bd:9/");

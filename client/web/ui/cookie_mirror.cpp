@@ -1,52 +1,86 @@
 #include "client/web/ui/cookie_mirror.h"
 
-#include "client/web/cookies.h"
-
 #include <QCoreApplication>
-#include <QHostAddress>
+#include <QDateTime>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
-#include <algorithm>
-
 namespace web {
 namespace {
 
-// A browser accepts a domain cookie only for a name with a dot that is not
-// an address.
-bool can_be_cookie_domain(const QString& domain)
+QNetworkCookie browser_cookie(const Cookie& cookie)
 {
-    return domain.contains(QLatin1Char('.')) && QHostAddress(domain).isNull();
+    QNetworkCookie out(QByteArray::fromStdString(cookie.key.name),
+                       QByteArray::fromStdString(cookie.value));
+    out.setPath(QString::fromStdString(cookie.key.path));
+    if (!cookie.key.scope.host_only)
+        out.setDomain(QLatin1Char('.') + QString::fromStdString(cookie.key.scope.name));
+    out.setSecure(cookie.secure);
+    out.setHttpOnly(cookie.http_only);
+    if (cookie.expires)
+        out.setExpirationDate(QDateTime::fromSecsSinceEpoch(*cookie.expires, Qt::UTC));
+    return out;
+}
+
+// The address the engine files a cookie under and deletes it by: the host
+// with the cookie's path; https for a Secure one, which http may not set.
+QUrl origin_of(const Cookie& cookie)
+{
+    const QString scheme = cookie.secure ? QStringLiteral("https") : QStringLiteral("http");
+    QString host = QString::fromStdString(cookie.key.scope.name);
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QUrl(scheme + QStringLiteral("://") + host + QString::fromStdString(cookie.key.path));
 }
 
 }  // namespace
 
+Cookie CookieMirror::jar_cookie(const QNetworkCookie& cookie)
+{
+    Cookie out;
+    out.key.scope = browser_cookie_scope(cookie.domain().toStdString());
+    out.key.path = cookie.path().isEmpty() ? "/" : cookie.path().toStdString();
+    out.key.name = cookie.name().toStdString();
+    out.value = cookie.value().toStdString();
+    out.secure = cookie.isSecure();
+    out.http_only = cookie.isHttpOnly();
+    if (!cookie.isSessionCookie())
+        out.expires = cookie.expirationDate().toSecsSinceEpoch();
+    return out;
+}
+
 CookieMirror::CookieMirror(QWebEngineProfile* profile, QObject* parent)
-    : QObject(parent), m_profile(profile)
+    : QObject(parent), m_profile(profile),
+      m_sync(std::make_unique<CookieSync>(CookieStore::instance(),
+                                          static_cast<BrowserCookies&>(*this)))
 {
     QWebEngineCookieStore* browser = m_profile->cookieStore();
     // Only additions come back: the browser removes a cookie it is about to
-    // replace, and the process store keeps session cookies to the end anyway.
-    connect(browser, &QWebEngineCookieStore::cookieAdded, this, &CookieMirror::from_browser);
+    // replace, and the jar's deletions come from the server.
+    connect(browser, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie& cookie) { m_sync->browser_added(jar_cookie(cookie)); });
 
     QPointer<CookieMirror> self(this);
-    CookieStore::instance().set_listener([self](const CookieStore::Cookie& cookie) {
-        // Any thread may change the store; the application object outlives
-        // the mirror and carries the call to the GUI thread, where `self`
-        // is checked.
+    CookieSync* sync = m_sync.get();
+    CookieStore::instance().set_listener([self, sync](const Cookie& cookie, std::uint64_t) {
+        // Any thread may change the jar. The key is noted at once, so a
+        // browser report arriving before the queued flush is judged against
+        // it; the application object outlives the mirror and carries the
+        // flush to the GUI thread, where `self` is checked.
+        if (sync->note(cookie.key))
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, cookie] {
+            [self] {
                 if (self)
-                    self->to_browser(cookie.domain, cookie.name, cookie.value);
+                    self->m_sync->flush();
             },
             Qt::QueuedConnection);
     });
-    for (const CookieStore::Cookie& cookie : CookieStore::instance().all())
-        to_browser(cookie.domain, cookie.name, cookie.value);
+    m_sync->push_all();
 }
 
 CookieMirror::~CookieMirror()
@@ -54,73 +88,21 @@ CookieMirror::~CookieMirror()
     CookieStore::instance().set_listener(nullptr);
 }
 
-void CookieMirror::to_browser(const std::string& domain, const std::string& name,
-                              const std::string& value)
+void CookieMirror::set(const Cookie& cookie)
 {
-    if (domain.empty() || name.empty())
-        return;
-    auto [it, inserted] = m_synced.try_emplace({domain, name}, value);
-    if (!inserted) {
-        if (it->second == value)
-            return;
-        it->second = value;
-    }
-    const QString host = QString::fromStdString(domain);
-    QNetworkCookie cookie(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-    cookie.setPath(QStringLiteral("/"));
-    if (can_be_cookie_domain(host))
-        cookie.setDomain(QLatin1Char('.') + host);
-    const QUrl origin(QStringLiteral("http://%1/").arg(host));
-    if (!value.empty()) {
-        m_profile->cookieStore()->setCookie(cookie, origin);
-        return;
-    }
-    m_profile->cookieStore()->deleteCookie(cookie, origin);
-    const auto copies = m_browser_copies.find({domain, name});
-    if (copies == m_browser_copies.end())
-        return;
-    for (QNetworkCookie copy : copies->second) {
-        // The engine names a domain cookie ".host" and a host cookie "host";
-        // the latter is addressed by its origin alone. The engine deletes
-        // what it would send to the origin, so the origin carries the path.
-        QString copy_host = copy.domain();
-        if (copy_host.startsWith(QLatin1Char('.')))
-            copy_host.remove(0, 1);
-        else
-            copy.setDomain(QString());
-        QString path = copy.path();
-        if (!path.startsWith(QLatin1Char('/')))
-            path.prepend(QLatin1Char('/'));
-        m_profile->cookieStore()->deleteCookie(copy,
-                                               QUrl(QStringLiteral("http://") + copy_host + path));
-    }
-    m_browser_copies.erase(copies);
+    m_profile->cookieStore()->setCookie(browser_cookie(cookie), origin_of(cookie));
 }
 
-void CookieMirror::from_browser(const QNetworkCookie& cookie)
+void CookieMirror::remove(const Cookie& cookie)
 {
-    std::string host = cookie.domain().toLower().toStdString();
-    while (!host.empty() && host.front() == '.')
-        host.erase(host.begin());
-    const std::string domain = cookie_domain(host, true, false);
-    const std::string name = cookie.name().toStdString();
-    const std::string value = cookie.value().toStdString();
-    if (domain.empty() || name.empty())
-        return;
-    const Key key(domain, name);
-    std::vector<QNetworkCookie>& copies = m_browser_copies[key];
-    const auto same_place = [&cookie](const QNetworkCookie& known) {
-        return known.domain() == cookie.domain() && known.path() == cookie.path();
-    };
-    copies.erase(std::remove_if(copies.begin(), copies.end(), same_place), copies.end());
-    copies.push_back(cookie);
-
-    const auto it = m_synced.find(key);
-    if (it != m_synced.end() && it->second == value)
-        return;
-    m_synced[key] = value;
-    CookieStore::instance().set_cookie("http://" + domain + "/", name, value,
-                                       CookieOrigin::Browser);
+    QWebEngineCookieStore* store = m_profile->cookieStore();
+    store->deleteCookie(browser_cookie(cookie), origin_of(cookie));
+    if (cookie.key.scope.host_only) {
+        // A page's domain cookie of its own host is filed host-only too.
+        QNetworkCookie domain_copy = browser_cookie(cookie);
+        domain_copy.setDomain(QLatin1Char('.') + QString::fromStdString(cookie.key.scope.name));
+        store->deleteCookie(domain_copy, origin_of(cookie));
+    }
 }
 
 }  // namespace web

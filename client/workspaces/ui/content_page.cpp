@@ -80,9 +80,10 @@ void ContentPage::load_tab(int tab)
     const int generation = ++m_load_generation;
     const QUrl url(
         QString::fromStdString(content_tab_url(m_context.session->record().site_url, tab)));
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        // No site to load from (an account without site_url): nothing will
-        // ever complete, so the page returns to its idle look at once.
+    if (!is_web_address(url)) {
+        // No site to load from (an account without site_url, or an address
+        // that is no web page): nothing will ever complete, so the page
+        // returns to its idle look at once.
         finish_load(generation);
         return;
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QWebEngineView>
 
 namespace workspaces {
@@ -16,7 +17,23 @@ QWebEngineView* make_hosted_browser(QWidget* parent, const QString& name)
     auto* view = new QWebEngineView(parent);
     view->setObjectName(name);
     view->setContextMenuPolicy(Qt::NoContextMenu);
+    ui::send_new_windows_to_desktop(view);
     return view;
+}
+
+bool is_web_address(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool load_web_address(QWebEngineView* view, const QUrl& url)
+{
+    if (!is_web_address(url))
+        return false;
+    view->load(url);
+    return true;
 }
 
 QWebEngineView* make_html_viewer(QWidget* parent, const QString& name)

@@ -57,7 +57,7 @@ void MobilePage::run_page_work(std::function<void()> done)
 
     const account::AccountRecord& record = m_context.session->record();
     const QUrl site(QString::fromStdString(record.site_url));
-    if (site.isValid() && !site.scheme().isEmpty()) {
+    if (is_web_address(site)) {
         wait_for_next_load(m_viewer->page(), kPageLoadLimitMs, this,
                            {{}, [this, generation](bool) {
                                 if (generation != m_generation)

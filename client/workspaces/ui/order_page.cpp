@@ -20,8 +20,8 @@ OrderPage::OrderPage(ui::AppContext& context, QWidget* parent)
 
 void OrderPage::run_page_work(std::function<void()> done)
 {
-    m_browser->load(
-        QUrl(QString::fromStdString(order_query_url(m_context.session->record().site_url))));
+    load_web_address(m_browser, QUrl(QString::fromStdString(
+                                    order_query_url(m_context.session->record().site_url))));
     done();
 }
 

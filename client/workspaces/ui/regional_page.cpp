@@ -21,8 +21,8 @@ void RegionalPage::run_page_work(std::function<void()> done)
 {
     const account::AccountRecord& record = m_context.session->record();
     m_browser->setGeometry(-1, 0, 902, 466);
-    m_browser->load(
-        QUrl(QString::fromStdString(regional_marketing_url(record.site_url, record.auth))));
+    load_web_address(m_browser, QUrl(QString::fromStdString(
+                                    regional_marketing_url(record.site_url, record.auth))));
     done();
 }
 

@@ -68,8 +68,8 @@ void StatisticsPage::sign_in(int generation)
     };
     wait_for_next_load(m_browser->page(), m_sign_in_limit_ms, this,
                        {.started = {}, .finished = [one_done](bool) { one_done(); }});
-    m_browser->load(
-        QUrl(QString::fromStdString(statistics_page_url(m_context.session->record().stat_cnzz))));
+    load_web_address(m_browser, QUrl(QString::fromStdString(
+                                    statistics_page_url(m_context.session->record().stat_cnzz))));
     QTimer::singleShot(kSettleMs, this, one_done);
 }
 

@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -45,11 +46,16 @@ protected:
             res.set_header("Set-Cookie", "deep=gone; Max-Age=0");
             res.set_content("bye", "text/html; charset=utf-8");
         });
+        m_server.route("/http-only", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "hid=h1dd3n; HttpOnly");
+            res.set_content("ok", "text/html; charset=utf-8");
+        });
         m_server.reply("/plain", "<html><body>plain</body></html>");
         m_server.reply("/deep/plain", "<html><body>deep plain</body></html>");
     }
     void TearDown() override { web::CookieStore::instance().clear(); }
 
+public:
     std::string url(const std::string& path) const
     {
         return "http://localhost:" + std::to_string(m_server.port()) + path;
@@ -64,6 +70,11 @@ protected:
     {
         const auto sent = m_server.requests_to(path);
         return sent.empty() ? "<no request>" : sent.back().cookie;
+    }
+    // The Cookie of a fresh load of /plain in `view`.
+    std::string sent_after_load(QWebEngineView& view)
+    {
+        return load(view, "/plain") ? cookie_sent_to("/plain") : "<no load>";
     }
 
     testsupport::LocalServer m_server;
@@ -154,6 +165,93 @@ TEST_F(CookieMirrorTest, CookiesAReplyDeletesLeaveThePagesToo)
     EXPECT_EQ(cookie_sent_to("/deep/plain"), "");
 }
 
+// Waits until a page of the profile is sent `marker`, a cookie set in the jar
+// after everything before it: by then the browser has had every earlier
+// change of the jar and answered it.
+bool settle(CookieMirrorTest& test, QWebEngineView& view, const std::string& marker)
+{
+    web::CookieStore::instance().set_cookie("http://localhost/", marker, "1");
+    return ui::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            return test.sent_after_load(view).find(marker + "=1") != std::string::npos;
+        },
+        100, 20000);
+}
+
+TEST_F(CookieMirrorTest, TheBrowserNeverBringsBackWhatTheServerDeletedNorWidensAttributes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CookieMirrorTest&, QWebEngineView&)> run;
+    };
+    const Case cases[] = {
+        {"a set and a delete before the queue runs leave no cookie, late echoes included",
+         [](CookieMirrorTest& t, QWebEngineView& view) {
+             for (int round = 0; round < 3; ++round) {
+                 web::CookieStore::instance().set_cookie("http://localhost/", "tok", "v1");
+                 web::CookieStore::instance().set_cookie("http://localhost/", "tok", "");
+             }
+             ASSERT_TRUE(settle(t, view, "mark1"));
+             EXPECT_EQ(web::stored_cookies("localhost").find("tok="), std::string::npos);
+             web::HttpRequest request;
+             request.url = t.url("/plain");
+             web::http_request(request);
+             EXPECT_EQ(t.cookie_sent_to("/plain").find("tok="), std::string::npos)
+                 << t.cookie_sent_to("/plain");
+         }},
+        {"a Secure cookie of an https page is never sent over http",
+         [](CookieMirrorTest& t, QWebEngineView&) {
+             QNetworkCookie secure("sec", "s3cr3t");
+             secure.setSecure(true);
+             secure.setHttpOnly(true);
+             t.m_profile.cookieStore()->setCookie(secure,
+                                                  QUrl(QStringLiteral("https://localhost/")));
+             ASSERT_TRUE(ui::wait_until(
+                 [] {
+                     for (const auto& c : web::CookieStore::instance().all())
+                         if (c.key.name == "sec")
+                             return true;
+                     return false;
+                 },
+                 20, 5000));
+             web::HttpRequest request;
+             request.url = t.url("/plain");
+             web::http_request(request);
+             EXPECT_EQ(t.cookie_sent_to("/plain").find("sec="), std::string::npos)
+                 << t.cookie_sent_to("/plain");
+             EXPECT_NE(
+                 web::CookieStore::instance().cookies_for("https://localhost/").find("sec=s3cr3t"),
+                 std::string::npos);
+         }},
+        {"a cookie the server marked HttpOnly is not readable by the page's scripts",
+         [](CookieMirrorTest& t, QWebEngineView& view) {
+             web::HttpRequest request;
+             request.url = t.url("/http-only");
+             web::http_request(request);
+             ASSERT_TRUE(settle(t, view, "mark2"));
+             EXPECT_NE(t.cookie_sent_to("/plain").find("hid=h1dd3n"), std::string::npos)
+                 << t.cookie_sent_to("/plain");
+             const auto seen =
+                 testsupport::run_script(*view.page(), QStringLiteral("document.cookie"));
+             ASSERT_TRUE(seen.has_value());
+             EXPECT_EQ(seen->toString().indexOf(QLatin1String("hid=")), -1)
+                 << seen->toString().toStdString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        web::CookieStore::instance().clear();
+        QWebEngineView view;
+        view.setPage(new QWebEnginePage(&m_profile, &view));
+        web::CookieMirror mirror(&m_profile);
+        ASSERT_TRUE(load(view, "/plain"));
+        c.run(*this, view);
+        m_profile.cookieStore()->deleteAllCookies();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(CookieMirrorTest, DomainNamesBecomeDomainCookies)
 {
     std::map<std::string, QString> domains;  // cookie name -> browser domain
@@ -167,9 +265,10 @@ TEST_F(CookieMirrorTest, DomainNamesBecomeDomainCookies)
     ASSERT_TRUE(load(view, "/plain"));
 
     // Filed as the request routine files a reply from www.demo.example.
-    web::store_cookies(web::cookie_domain("http://www.demo.example/a", true, false), "sid=1");
-    web::store_cookies(web::cookie_domain("http://localhost:81/a", true, false), "host_only=1");
-    ASSERT_TRUE(ui::wait_until([&] { return domains.size() >= 2; }, 20, 5000));
+    web::store_cookies("http://www.demo.example/a", "sid=1");
+    web::store_cookies("http://localhost:81/a", "host_only=1");
+    ASSERT_TRUE(ui::wait_until([&] { return domains.count("sid") && domains.count("host_only"); },
+                               20, 5000));
     EXPECT_EQ(domains["sid"], QStringLiteral(".demo.example"));
     EXPECT_EQ(domains["host_only"], QStringLiteral("localhost"));
     // Nothing came back as a second store entry.

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,11 @@ protected:
         s_site = std::make_unique<testsupport::LocalServer>();
         s_site->route("/page.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("<html><body style='height:2000px'><p>后台页面</p></body></html>",
+                          "text/html; charset=utf-8");
+        });
+        s_site->route("/links.html", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("<html><body><a id='out' target='_blank' "
+                          "href='http://127.0.0.1:9/elsewhere?x=1'>out</a></body></html>",
                           "text/html; charset=utf-8");
         });
         s_site->route("/hang", [](const httplib::Request&, httplib::Response& r) {
@@ -110,6 +116,30 @@ TEST_F(HostedBrowser, RightClickOpensNoMenuWhileAnHtmlViewerKeepsItsOwn)
     QCoreApplication::processEvents();
     EXPECT_FALSE(menu_visible());
     EXPECT_EQ(hosted->objectName(), QStringLiteral("互联网浏览器_订单查询"));
+}
+
+TEST_F(HostedBrowser, NewWindowLinksOfEveryHostedBrowserGoToTheDesktop)
+{
+    std::vector<QString> opened;
+    ui::set_open_url_handler([&opened](const QString& url) {
+        opened.push_back(url);
+        return true;
+    });
+    for (const char* name : {"互联网浏览器_内容管理", "互联网浏览器_订单查询", "互联网浏览器1",
+                             "互联网浏览器_分站营销", "互联网浏览器_手机"}) {
+        SCOPED_TRACE(name);
+        opened.clear();
+        QWidget window;
+        QWebEngineView* hosted = make_hosted_browser(&window, QString::fromUtf8(name));
+        hosted->setGeometry(0, 0, 300, 300);
+        window.show();
+        ASSERT_TRUE(load(hosted, "/links.html"));
+        hosted->page()->runJavaScript(QStringLiteral("document.getElementById('out').click()"));
+        ASSERT_TRUE(ui::wait_until([&] { return !opened.empty(); }, 10, 10000));
+        EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("http://127.0.0.1:9/elsewhere?x=1")});
+        EXPECT_EQ(hosted->url(), url("/links.html"));
+    }
+    ui::set_open_url_handler({});
 }
 
 TEST_F(HostedBrowser, LoadWaitEndsAtItsLimitWhenThePageHangs)

@@ -19,6 +19,8 @@ protected:
     {
         return path_of(workspaces::content_tab_url(record().site_url, tab));
     }
+    // The QR request's target for the record's web_url, escaped.
+    std::string qr_path() { return path_of(workspaces::qr_code_url("http://a", record().web_url)); }
     std::string agent_of_last(const std::string& target)
     {
         const auto seen = requests("customer_site", target);
@@ -101,7 +103,7 @@ TEST_F(HostedPages, MobilePreviewThenOrderQueryWithTheClientAgentAgain)
     const auto site = requests("customer_site", "/");
     ASSERT_FALSE(site.empty());
     EXPECT_EQ(site.back().header("User-Agent"), workspaces::kMobileUserAgent);
-    EXPECT_EQ(requests("account_server", "/erweima.php?u=" + record().web_url).size(), 1u);
+    EXPECT_EQ(requests("account_server", qr_path()).size(), 1u);
     EXPECT_FALSE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());
     EXPECT_FALSE(control<ui::PictureBox>("图片框10")->picture().isNull());
     EXPECT_TRUE(control("超文本浏览框3")->isVisible());
@@ -120,7 +122,7 @@ TEST_F(HostedPages, QrReplyThatIsNoImageLeavesTheBoxEmpty)
     ASSERT_FALSE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());
     ASSERT_TRUE(sim->set_scenario("not_image", "account_server"));
     ASSERT_TRUE(open("按钮_移动互联"));
-    EXPECT_EQ(requests("account_server", "/erweima.php?u=" + record().web_url).size(), 2u);
+    EXPECT_EQ(requests("account_server", qr_path()).size(), 2u);
     EXPECT_TRUE(control<ui::PictureBox>("图片框_二维码")->picture().isNull());
     EXPECT_EQ(pages()->currentIndex(), 2);
     EXPECT_TRUE(control("超文本浏览框3")->isVisible());
@@ -133,6 +135,58 @@ TEST_F(HostedPages, WechatLeavesTheAgentAlone)
     ASSERT_TRUE(open("按钮_微信"));
     EXPECT_EQ(pages()->currentIndex(), 8);
     EXPECT_EQ(ui::browser_user_agent(), QString::fromLatin1(workspaces::kMobileUserAgent));
+}
+
+TEST_F(HostedPages, PanesLoadOnlyWebAddressesAndStayAsTheyWereOtherwise)
+{
+    const struct {
+        const char* button;
+        const char* view;
+    } panes[] = {
+        {"按钮_内容管理", "互联网浏览器_内容管理"},
+        {"按钮_移动互联", "超文本浏览框3"},
+        {"按钮_订单查询", "互联网浏览器_订单查询"},
+        {"按钮_分站营销", "互联网浏览器_分站营销"},
+    };
+    // Each would retitle the pane (or leave it) if it were loaded.
+    const char* const addresses[] = {"javascript:document.title='pwned';//",
+                                     "data:text/html,<title>pwned</title><!--", "file:///etc/"};
+    const std::string site = record().site_url;
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.button);
+        session().record().site_url = site;
+        ASSERT_TRUE(open(pane.button));
+        auto* view = control<QWebEngineView>(pane.view);
+        ASSERT_TRUE(ui::wait_until(
+            [&] {
+                return view->url().scheme() == QLatin1String("http") && !view->page()->isLoading();
+            },
+            20, 20000));
+        const QUrl shown = view->url();
+        const QString title = view->title();
+        for (const char* address : addresses) {
+            session().record().site_url = address;
+            ASSERT_TRUE(open(pane.button));
+        }
+        // Whatever one of them started would have shown by now.
+        EXPECT_FALSE(ui::wait_until(
+            [&] {
+                return view->page()->requestedUrl() != shown || view->url() != shown ||
+                       view->title() != title;
+            },
+            20, 2000))
+            << view->url().toString().toStdString() << " " << view->title().toStdString();
+    }
+}
+
+TEST_F(HostedPages, TheQrRequestCarriesTheWholeSiteAddressEscaped)
+{
+    session().record().web_url = "http://www.shop.cn/?a=1&b=2#top";
+    ASSERT_TRUE(open("按钮_移动互联"));
+    EXPECT_EQ(requests("account_server",
+                       "/erweima.php?u=http%3A%2F%2Fwww.shop.cn%2F%3Fa%3D1%26b%3D2%23top")
+                  .size(),
+              1u);
 }
 
 TEST_F(HostedPages, RightClickInABackEndPageOpensNoMenu)
