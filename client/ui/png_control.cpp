@@ -1,5 +1,6 @@
 #include "client/ui/png_control.h"
 
+#include "client/ui/keyboard.h"
 #include "client/ui/scaled_picture.h"
 
 #include <QAbstractButton>
@@ -40,12 +41,8 @@ void set_state(QWidget* button, int state)
     button->repaint();
 }
 
-void draw(QWidget* button)
+void draw_picture(QPainter& painter, const QWidget* button, const QImage& picture)
 {
-    const QImage picture = PngControl::current_picture(button);
-    if (picture.isNull())
-        return;
-    QPainter painter(button);
     const QSize box = button->size();
     switch (button->property(kBackType).toInt()) {
     case 1: painter.drawImage(QRect(QPoint(0, 0), box), picture); break;
@@ -60,6 +57,20 @@ void draw(QWidget* button)
         painter.drawImage(QPoint(0, 0), picture);
         break;
     }
+}
+
+void draw(QWidget* button)
+{
+    const QImage picture = PngControl::current_picture(button);
+    const bool focused = button->hasFocus();
+    if (picture.isNull() && !focused)
+        return;
+    QPainter painter(button);
+    if (!picture.isNull())
+        draw_picture(painter, button, picture);
+    // Only the keyboard gives these buttons the focus: its frame shows where it is.
+    if (focused)
+        draw_focus_frame(painter, button->rect());
 }
 
 // The taken-over event handling of one button; a child of the button, so
@@ -84,11 +95,13 @@ public:
             m_button->setProperty(kFocus, 1);
             if (state_of(m_button) == 2)
                 set_state(m_button, 1);
+            m_button->update();
             return false;
         case QEvent::FocusOut:
             m_button->setProperty(kFocus, 0);
             if (state_of(m_button) == 1)
                 set_state(m_button, 0);
+            m_button->update();
             return false;
         case QEvent::EnabledChange:
             set_state(m_button, m_button->isEnabled() ? 0 : 3);
