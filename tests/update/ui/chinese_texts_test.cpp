@@ -1,6 +1,7 @@
 #include "update/ui/chinese_texts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <gtest/gtest.h>
