@@ -64,8 +64,9 @@ void save_downloads(QWebEngineProfile* profile, QWidget* owner)
     if (!profile || !owner)
         return;
     QPointer<QWidget> guarded(owner);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, owner,
-                     [guarded](QWebEngineDownloadRequest* download) { ask_where(download, guarded); });
+    QObject::connect(
+        profile, &QWebEngineProfile::downloadRequested, owner,
+        [guarded](QWebEngineDownloadRequest* download) { ask_where(download, guarded); });
 }
 
 }  // namespace ui

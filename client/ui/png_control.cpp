@@ -23,6 +23,13 @@ constexpr const char* kDisabled = "PngControl_DisableImage";
 constexpr const char* kBackType = "PngControl_BackType";
 constexpr const char* kFocus = "PngControl_IsFoucs";
 constexpr const char* kState = "Comet_DrawState";
+constexpr const char* kKeyboardFocus = "PngControl_KeyboardFocus";
+
+bool by_keyboard(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
 
 int state_of(const QObject* button)
 {
@@ -62,13 +69,13 @@ void draw_picture(QPainter& painter, const QWidget* button, const QImage& pictur
 void draw(QWidget* button)
 {
     const QImage picture = PngControl::current_picture(button);
-    const bool focused = button->hasFocus();
+    const bool focused = button->hasFocus() && button->property(kKeyboardFocus).toBool();
     if (picture.isNull() && !focused)
         return;
     QPainter painter(button);
     if (!picture.isNull())
         draw_picture(painter, button, picture);
-    // Only the keyboard gives these buttons the focus: its frame shows where it is.
+    // Focus the keyboard gave shows where it is; a window's activation does not.
     if (focused)
         draw_focus_frame(painter, button->rect());
 }
@@ -93,6 +100,8 @@ public:
         case QEvent::Paint: draw(m_button); return true;
         case QEvent::FocusIn:
             m_button->setProperty(kFocus, 1);
+            m_button->setProperty(kKeyboardFocus,
+                                  by_keyboard(static_cast<QFocusEvent*>(event)->reason()));
             if (state_of(m_button) == 2)
                 set_state(m_button, 1);
             m_button->update();

@@ -47,11 +47,10 @@ double contrast(QColor a, QColor b)
 
 class TrendDialogTest : public testing::Test {
 protected:
-    ranking::TrendDialog m_dialog{QStringLiteral("园林"),
-                                  {check(1'700'000'000'000, Engine::Baidu, "第3个", 3,
-                                         "www.qinghe.cn/product/"),
-                                   check(1'700'000'100'000, Engine::So360, "第5个", 5,
-                                         "http://www.qinghe.cn/")}};
+    ranking::TrendDialog m_dialog{
+        QStringLiteral("园林"),
+        {check(1'700'000'000'000, Engine::Baidu, "第3个", 3, "www.qinghe.cn/product/"),
+         check(1'700'000'100'000, Engine::So360, "第5个", 5, "http://www.qinghe.cn/")}};
 };
 
 TEST_F(TrendDialogTest, EveryEnginesAddressReadsWithItsScheme)

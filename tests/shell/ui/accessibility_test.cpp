@@ -67,7 +67,8 @@ std::string unnamed_controls(QWidget* window)
             unnamed << path_of(widget);
         for (int i = 0; i < face->childCount(); ++i) {
             QAccessibleInterface* cell = face->child(i);
-            if (cell && cell->state().checkable && cell->text(QAccessible::Name).trimmed().isEmpty())
+            if (cell && cell->state().checkable &&
+                cell->text(QAccessible::Name).trimmed().isEmpty())
                 unnamed << path_of(widget) + QStringLiteral(" cell %1").arg(i);
         }
     }

@@ -26,8 +26,8 @@ TEST_F(AccountPanelLookTest, TheNewsPaneLiesWithinThePanel)
 {
     QWidget* panel = find("外形框1");
     QWidget* news = find("超文本浏览框1");
-    EXPECT_TRUE(panel->rect().contains(news->geometry())) << news->geometry().x() << ","
-                                                          << news->geometry().width();
+    EXPECT_TRUE(panel->rect().contains(news->geometry()))
+        << news->geometry().x() << "," << news->geometry().width();
 }
 
 TEST_F(AccountPanelLookTest, TheRecommendationHeadingIsShownOnce)

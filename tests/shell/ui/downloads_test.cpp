@@ -30,19 +30,20 @@ protected:
         ASSERT_TRUE(m_site.ok());
         m_site.route("/export", [](const httplib::Request&, httplib::Response& r) {
             r.set_header("Content-Disposition", "attachment; filename=\"orders.xlsx\"");
-            r.set_content(kSheet, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+            r.set_content(kSheet,
+                          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
         });
         m_site.reply("/news.html", "<html><body><p>公司新闻 2024-05-01</p></body></html>");
-        ui::set_save_file_handler([this](const QString& caption, const QString& suggested,
-                                         const QString&) {
-            ++m_asked;
-            m_caption = caption;
-            m_suggested = suggested;
-            return m_answer;
-        });
+        ui::set_save_file_handler(
+            [this](const QString& caption, const QString& suggested, const QString&) {
+                ++m_asked;
+                m_caption = caption;
+                m_suggested = suggested;
+                return m_answer;
+            });
         start_window();
-        QObject::connect(QWebEngineProfile::defaultProfile(),
-                         &QWebEngineProfile::downloadRequested, m_window.get(),
+        QObject::connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested,
+                         m_window.get(),
                          [this](QWebEngineDownloadRequest* download) { m_download = download; });
     }
 

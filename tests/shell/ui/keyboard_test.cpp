@@ -76,9 +76,9 @@ TEST_F(KeyboardTest, TabReachesEveryPictureButtonAndNothingHidden)
 {
     const std::vector<QWidget*> round = tab_round();
     const std::set<QString> reached = names_of(round);
-    std::vector<const char*> expected = {"按钮_关闭", "按钮_最小化", "按钮_换皮肤", "按钮_主菜单",
-                                         "按钮_立即体检", "按钮_登录", "按钮_注册",
-                                         "编辑框_用户名", "编辑框_密码"};
+    std::vector<const char*> expected = {"按钮_关闭",   "按钮_最小化",   "按钮_换皮肤",
+                                         "按钮_主菜单", "按钮_立即体检", "按钮_登录",
+                                         "按钮_注册",   "编辑框_用户名", "编辑框_密码"};
     for (const shell::FeatureEntry& entry : shell::feature_table())
         expected.push_back(entry.button);
     for (const char* name : expected)
@@ -108,8 +108,10 @@ TEST_F(KeyboardTest, EnterAndSpacePressTheFocusedPictureButton)
         const char* button;
         Qt::Key key;
     };
-    const Case cases[] = {{"按钮_内容管理", Qt::Key_Return}, {"按钮_内容管理", Qt::Key_Space},
-                          {"按钮_微信", Qt::Key_Enter},      {"按钮_立即体检", Qt::Key_Return},
+    const Case cases[] = {{"按钮_内容管理", Qt::Key_Return},
+                          {"按钮_内容管理", Qt::Key_Space},
+                          {"按钮_微信", Qt::Key_Enter},
+                          {"按钮_立即体检", Qt::Key_Return},
                           {"按钮_立即体检", Qt::Key_Space}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.button << " key " << c.key);
