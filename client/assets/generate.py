@@ -318,8 +318,8 @@ def account_art():
             + text(80, 66, "网站体检 · 排名查询 · 信息发布", 11, "#E3F2FD", "normal", "start"))
     write("art/account/signed_out", 250, 100, body, card)
 
-    body = (f'<rect x="4" y="4" width="242" height="92" rx="10" fill="{PANEL}" stroke="#E0E0E0"/>'
-            + text(16, 24, "软件推荐", 12, DEEP, "bold", "start"))
+    # The heading "软件推荐" is the panel's label (透明标签8), not drawn here as well.
+    body = f'<rect x="4" y="4" width="242" height="92" rx="10" fill="{PANEL}" stroke="#E0E0E0"/>'
     write("art/account/recommend_panel", 250, 100, body)
     for i, (c1, c2, glyph) in enumerate(((SKY, DEEP, '<path d="M14 32V20l10-6 10 6v12H14z" fill="none" stroke="#fff" stroke-width="2.6" stroke-linejoin="round"/><path d="M21 32v-7h6v7" stroke="#fff" stroke-width="2.6" fill="none"/>'),
                                          ("#66BB6A", "#2E7D32", '<circle cx="22" cy="22" r="8" fill="none" stroke="#fff" stroke-width="2.6"/><path d="M28 28l7 7" stroke="#fff" stroke-width="3" stroke-linecap="round"/>'),

@@ -1,10 +1,12 @@
 #include "client/shell/main_window.h"
 
+#include "client/account/account_session.h"
 #include "client/account/ui/account_panel.h"
 #include "client/account/update_check.h"
 #include "client/checkup/ui/checkup_page.h"
 #include "client/ranking/ui/ranking_page.h"
 #include "client/shell/feature_table.h"
+#include "client/shell/page_keys.h"
 #include "client/shell/page_switch.h"
 #include "client/shell/session_status.h"
 #include "client/shell/single_instance.h"
@@ -14,7 +16,9 @@
 #include "client/shell/window_drag.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
+#include "client/ui/downloads.h"
 #include "client/ui/find_control.h"
+#include "client/ui/keyboard.h"
 #include "client/ui/picture_box.h"
 #include "client/ui/placement.h"
 #include "client/ui/scaled_picture.h"
@@ -38,10 +42,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWebEngineProfile>
 
 namespace shell {
 namespace {
@@ -66,7 +72,7 @@ QPushButton* add_button(QWidget* parent, const char* object_name, const QRect& r
 {
     auto* button = add<QPushButton>(parent, object_name, rect);
     button->setToolTip(tip);
-    button->setFocusPolicy(Qt::NoFocus);
+    ui::take_keyboard(button, tip);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -81,6 +87,39 @@ void lift(QWidget* widget)
     shadow->setColor(QColor(13, 71, 161, 170));
     widget->setGraphicsEffect(shadow);
 }
+
+// A caption under a feature icon is part of its button: a click on it is a
+// click on the button (which does nothing while the buttons are disabled).
+class CaptionClicks final : public QObject {
+public:
+    CaptionClicks(QLabel* caption, QPushButton* button) : QObject(caption), m_button(button)
+    {
+        caption->installEventFilter(this);
+        caption->setCursor(Qt::PointingHandCursor);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* caption = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            if (caption->rect().contains(mouse->position().toPoint()))
+                m_button->click();
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QPushButton* m_button;
+};
 
 }  // namespace
 
@@ -113,7 +152,11 @@ MainWindow::MainWindow(ui::AppContext& context, QWidget* parent)
     connect(m_single_instance, &SingleInstance::show_requested, this,
             [this](quint32, const QByteArray& token) { on_show_requested(token); });
     m_page_switch = new PageSwitch(*this);
+    new PageKeys(*this, *m_page_switch);
+    // Every embedded browser and viewer of the client shares this profile.
+    ui::save_downloads(QWebEngineProfile::defaultProfile(), this);
     m_startup = new Startup(*this);
+    connect(this, &MainWindow::started, this, &MainWindow::focus_first_field);
 }
 
 MainWindow::~MainWindow() = default;
@@ -149,6 +192,8 @@ void MainWindow::build_feature_row()
     for (const FeatureEntry& entry : feature_table()) {
         auto* shape = add<QPushButton>(this, entry.highlight, {entry.highlight_at, QSize(80, 75)});
         shape->setFocusPolicy(Qt::NoFocus);
+        // It only marks the page shown; its button beside it is what acts.
+        shape->setAccessibleName(name(entry.caption));
         shape->setVisible(entry.page == 0);
     }
     for (const FeatureEntry& entry : feature_table()) {
@@ -156,9 +201,10 @@ void MainWindow::build_feature_row()
             add_label(this, "", name(entry.caption), {entry.highlight_at.x() + 12, 84, 56, 16});
         caption->setProperty("role", QStringLiteral("caption"));
         caption->setAlignment(Qt::AlignCenter);
-        caption->setAttribute(Qt::WA_TransparentForMouseEvents);
         lift(caption);
-        add_button(this, entry.button, {entry.at, QSize(48, 48)}, name(entry.caption));
+        QPushButton* button =
+            add_button(this, entry.button, {entry.at, QSize(48, 48)}, name(entry.caption));
+        new CaptionClicks(caption, button);
     }
 }
 
@@ -268,6 +314,15 @@ void MainWindow::skin_refresh()
 quint32 MainWindow::window_id()
 {
     return static_cast<quint32>(winId());
+}
+
+void MainWindow::focus_first_field()
+{
+    // Nobody signed in: the first thing to type is the user name.
+    if (m_context.session && m_context.session->signed_in())
+        return;
+    if (auto* user_name = ui::find_control(this, QStringLiteral("编辑框_用户名")))
+        user_name->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::start_timers()

@@ -77,6 +77,7 @@ private:
     void ask_exit();
     void open_skin_center();
     void on_show_requested(const QByteArray& activation_token);
+    void focus_first_field();
 
     ui::AppContext& m_context;
     ui::PngControl m_binder;

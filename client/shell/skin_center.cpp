@@ -5,10 +5,12 @@
 #include "client/shell/skin_table.h"
 #include "client/shell/window_drag.h"
 #include "client/ui/app_context.h"
+#include "client/ui/keyboard.h"
 #include "client/ui/picture_box.h"
 #include "client/ui/placement.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -64,11 +66,13 @@ SkinCenter::SkinCenter(MainWindow& window)
 
     auto* close = add<QPushButton>(this, "按钮_关闭", {640, 0, 27, 25});
     close->setToolTip(QStringLiteral("关闭"));
-    close->setFocusPolicy(Qt::NoFocus);
+    ui::take_keyboard(close);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     m_tabs = add<QTabWidget>(this, "高级选择夹1", {0, 31, 684, 388});
     m_tabs->tabBar()->hide();
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     // The window opens on its skin list, page 1.
     m_tabs->addTab(new QWidget, QStringLiteral("推荐皮肤"));
     auto* page = new QWidget;
@@ -107,10 +111,16 @@ void SkinCenter::build_tile(QWidget* page, int number)
     tile.target = add<QLabel>(frame, place.target, {7, 6, 179, 98});
     tile.target->setCursor(Qt::PointingHandCursor);
     tile.target->setToolTip(QStringLiteral("使用") + skin_name(number));
+    tile.target->setAccessibleName(tile.target->toolTip());
+    // Tab reaches each skin; Enter or Space chooses it.
+    tile.target->setFocusPolicy(Qt::TabFocus);
+    tile.target->setStyleSheet(QStringLiteral(
+        "QLabel:focus { border: 2px solid rgba(255, 255, 255, 230); border-radius: 4px; }"));
     tile.target->installEventFilter(this);
 
     tile.mark = add<QPushButton>(frame, place.mark, {158, 0, 22, 22});
     tile.mark->setFocusPolicy(Qt::NoFocus);
+    tile.mark->setAccessibleName(QStringLiteral("当前皮肤"));
     tile.mark->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto* caption = add<QLabel>(page, place.caption_label, {place.caption_at, QSize(96, 24)},
@@ -120,8 +130,13 @@ void SkinCenter::build_tile(QWidget* page, int number)
 
 bool SkinCenter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    const bool chosen_by_key = event->type() == QEvent::KeyPress &&
+                               static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier &&
+                               (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
+                                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
+    if (chosen_by_key || (event->type() == QEvent::MouseButtonPress &&
+                          static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)) {
         for (int number = 1; number <= kSkinCount; ++number) {
             if (watched == m_tiles[number - 1].target) {
                 choose(number);
@@ -130,6 +145,15 @@ bool SkinCenter::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SkinCenter::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SkinCenter::choose(int number)

@@ -35,6 +35,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape closes the window, as the close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Tile {

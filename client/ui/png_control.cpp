@@ -1,5 +1,6 @@
 #include "client/ui/png_control.h"
 
+#include "client/ui/keyboard.h"
 #include "client/ui/scaled_picture.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,13 @@ constexpr const char* kDisabled = "PngControl_DisableImage";
 constexpr const char* kBackType = "PngControl_BackType";
 constexpr const char* kFocus = "PngControl_IsFoucs";
 constexpr const char* kState = "Comet_DrawState";
+constexpr const char* kKeyboardFocus = "PngControl_KeyboardFocus";
+
+bool by_keyboard(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
 
 int state_of(const QObject* button)
 {
@@ -40,12 +48,8 @@ void set_state(QWidget* button, int state)
     button->repaint();
 }
 
-void draw(QWidget* button)
+void draw_picture(QPainter& painter, const QWidget* button, const QImage& picture)
 {
-    const QImage picture = PngControl::current_picture(button);
-    if (picture.isNull())
-        return;
-    QPainter painter(button);
     const QSize box = button->size();
     switch (button->property(kBackType).toInt()) {
     case 1: painter.drawImage(QRect(QPoint(0, 0), box), picture); break;
@@ -60,6 +64,20 @@ void draw(QWidget* button)
         painter.drawImage(QPoint(0, 0), picture);
         break;
     }
+}
+
+void draw(QWidget* button)
+{
+    const QImage picture = PngControl::current_picture(button);
+    const bool focused = button->hasFocus() && button->property(kKeyboardFocus).toBool();
+    if (picture.isNull() && !focused)
+        return;
+    QPainter painter(button);
+    if (!picture.isNull())
+        draw_picture(painter, button, picture);
+    // Focus the keyboard gave shows where it is; a window's activation does not.
+    if (focused)
+        draw_focus_frame(painter, button->rect());
 }
 
 // The taken-over event handling of one button; a child of the button, so
@@ -82,13 +100,17 @@ public:
         case QEvent::Paint: draw(m_button); return true;
         case QEvent::FocusIn:
             m_button->setProperty(kFocus, 1);
+            m_button->setProperty(kKeyboardFocus,
+                                  by_keyboard(static_cast<QFocusEvent*>(event)->reason()));
             if (state_of(m_button) == 2)
                 set_state(m_button, 1);
+            m_button->update();
             return false;
         case QEvent::FocusOut:
             m_button->setProperty(kFocus, 0);
             if (state_of(m_button) == 1)
                 set_state(m_button, 0);
+            m_button->update();
             return false;
         case QEvent::EnabledChange:
             set_state(m_button, m_button->isEnabled() ? 0 : 3);

@@ -158,7 +158,8 @@ TEST_F(PerUserInstallTest, InstallsValidDesktopFilesUpgradesInPlaceAndUninstallK
               std::string::npos)
         << entry_text;
     EXPECT_NE(entry_text.find("\nName[zh_CN]=Varnel智能营销网站\n"), std::string::npos);
-    EXPECT_NE(entry_text.find("\nCategories=Network;Office;\n"), std::string::npos);
+    // One main category: a menu lists the program once.
+    EXPECT_NE(entry_text.find("\nCategories=Network;\n"), std::string::npos);
     const fs::path metainfo = data_home() / "metainfo/invalid.varnel.Varnel.metainfo.xml";
     EXPECT_NE(testsupport::read_file(metainfo).find("<release version=\"V3.0.6\""),
               std::string::npos);
@@ -182,6 +183,7 @@ TEST_F(PerUserInstallTest, InstallsValidDesktopFilesUpgradesInPlaceAndUninstallK
         EXPECT_EQ(m_output.find("warning"), std::string::npos) << m_output;
         EXPECT_EQ(m_output.find("\nE: "), std::string::npos) << m_output;
         EXPECT_EQ(m_output.find("\nW: "), std::string::npos) << m_output;
+        EXPECT_EQ(m_output.find("more than one main category"), std::string::npos) << m_output;
     }
 
     // The user's files, and a file an older version shipped.

@@ -9,6 +9,7 @@
 #include "client/settings/credentials.h"
 #include "client/ui/app_context.h"
 #include "client/ui/artwork.h"
+#include "client/ui/keyboard.h"
 #include "client/ui/placement.h"
 #include "client/ui/plain_text.h"
 #include "client/ui/seams.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QToolButton>
+
+#include <utility>
 
 namespace account {
 namespace {
@@ -81,7 +84,8 @@ AccountPanel::AccountPanel(ui::AppContext& context, QWidget* parent)
     build_recommendations();
 
     m_news = new NewsPane(this);
-    m_news->setGeometry(-2, 225, 264, 248);
+    // Inside the panel: a wider pane would cut the news dates at its right edge.
+    m_news->setGeometry(0, 225, 251, 240);
 
     m_controller = new SessionController(context, this);
 }
@@ -89,14 +93,24 @@ AccountPanel::AccountPanel(ui::AppContext& context, QWidget* parent)
 void AccountPanel::build_form()
 {
     m_form = add<QFrame>(this, "外形框2", {0, 0, 254, 153});
-    add_label(m_form, "透明标签2", QStringLiteral("用户名："), {22, 25, 48, 19});
+    QLabel* user_label =
+        add_label(m_form, "透明标签2", QStringLiteral("用户名："), {22, 25, 48, 19});
     auto* user_frame = add<QFrame>(m_form, "外形框_用户名", {76, 21, 152, 24});
     m_user_name = add<QLineEdit>(user_frame, "编辑框_用户名", {1, 1, 149, 20});
 
-    add_label(m_form, "透明标签4", QStringLiteral("密码："), {24, 56, 48, 19});
+    QLabel* password_label =
+        add_label(m_form, "透明标签4", QStringLiteral("密码："), {24, 56, 48, 19});
     auto* password_frame = add<QFrame>(m_form, "外形框_密码", {76, 54, 152, 24});
     m_password = add<QLineEdit>(password_frame, "编辑框_密码", {2, 6, 147, 15});
     m_password->setEchoMode(QLineEdit::Password);
+    // The frames between label and field hide the buddy from screen
+    // readers, which look for it beside the field: the name is given too.
+    const std::pair<QLabel*, QLineEdit*> fields[] = {{user_label, m_user_name},
+                                                     {password_label, m_password}};
+    for (const auto& [label, field] : fields) {
+        label->setBuddy(field);
+        field->setAccessibleName(label->text().chopped(1));
+    }
 
     m_remember =
         add<QCheckBox>(m_form, "选择框_记住密码", {47, 88, 80, 16}, QStringLiteral("记住密码"));
@@ -108,6 +122,9 @@ void AccountPanel::build_form()
 
     // clicked, not toggled: only the user's own clicks write config.ini;
     // the start-up restore ticks the boxes without writing.
+    ui::take_keyboard(m_sign_in);
+    ui::take_keyboard(m_register);
+
     connect(m_remember, &QCheckBox::clicked, this, &AccountPanel::on_remember_clicked);
     connect(m_auto_login, &QCheckBox::clicked, this, &AccountPanel::on_auto_login_clicked);
     connect(m_sign_in, &QPushButton::clicked, this, &AccountPanel::sign_in_requested);
@@ -143,6 +160,7 @@ void AccountPanel::build_details()
 
     m_sign_out = add<QPushButton>(m_details, "按钮_注销", {231, -1, 20, 20});
     m_sign_out->setToolTip(QStringLiteral("注销"));
+    ui::take_keyboard(m_sign_out);
     m_sign_out_label = add_label(m_details, "透明标签7", QStringLiteral("注销"), {191, 16, 24, 16});
     m_sign_out_label->setCursor(Qt::PointingHandCursor);
     m_sign_out_label->installEventFilter(this);
@@ -169,6 +187,9 @@ void AccountPanel::build_recommendations()
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(QString::fromUtf8(captions[i]));
+        ui::take_keyboard(button);
+        button->setStyleSheet(QStringLiteral("QToolButton:focus { border: 2px solid rgba(255, 255, "
+                                             "255, 230); border-radius: 4px; }"));
         connect(button, &QToolButton::clicked, this, [this] {
             ui::open_url(
                 QString::fromStdString(web::Endpoints::base(m_context.endpoints.service_site)));
@@ -213,6 +234,8 @@ void AccountPanel::show_details(const QString& user_name, const QString& web_nam
 {
     m_details->show();
     m_details->raise();
+    // Covered by the details: out of the Tab order as well as out of sight.
+    m_form->hide();
     m_user_label->setText(user_name);
     m_company->setText(from_utf8(company_caption(web_name.toStdString())));
     m_company->setToolTip(ui::plain_tool_tip(web_name));
@@ -221,6 +244,7 @@ void AccountPanel::show_details(const QString& user_name, const QString& web_nam
 void AccountPanel::hide_details()
 {
     m_details->hide();
+    m_form->show();
 }
 
 void AccountPanel::give_recommendation_pictures()

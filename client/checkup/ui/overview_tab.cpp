@@ -3,6 +3,7 @@
 #include "client/checkup/ui/text_look.h"
 #include "client/settings/config_file.h"
 #include "client/ui/artwork.h"
+#include "client/ui/keyboard.h"
 #include "client/ui/placement.h"
 #include "client/ui/png_control.h"
 
@@ -66,6 +67,7 @@ OverviewTab::OverviewTab(settings::ConfigFile* config, QWidget* parent)
     m_check_now = ui::add<QPushButton>(this, "按钮_立即体检", {250, 190, 183, 73});
     m_check_now->setCursor(Qt::PointingHandCursor);
     m_check_now->setToolTip(QStringLiteral("立即体检"));
+    ui::take_keyboard(m_check_now);
     ui::PngControl binder;
     binder.attach(m_check_now);
     binder.set_pictures(ui::art::image(ui::art::check_now),

@@ -2,6 +2,7 @@
 
 #include "client/checkup/ui/text_look.h"
 #include "client/ui/artwork.h"
+#include "client/ui/keyboard.h"
 #include "client/ui/placement.h"
 #include "client/ui/png_control.h"
 #include "client/ui/scaled_picture.h"
@@ -109,6 +110,7 @@ void ScanTab::build_buttons()
     const auto make_button = [this](const char* name, const QString& caption, int y) {
         auto* button = add<QPushButton>(this, name, {552, y, 80, 30}, caption);
         button->setCursor(Qt::PointingHandCursor);
+        ui::take_keyboard(button);
         return button;
     };
     // 按钮_完成 takes the place of 按钮_取消; 按钮_体检 is shown together
@@ -196,6 +198,9 @@ QPushButton* ScanTab::add_picture_button(const char* name, const char* picture, 
     auto* button =
         add<QPushButton>(this, name, {at, image.isNull() ? QSize(14, 14) : ui::layout_size(image)});
     button->setFocusPolicy(Qt::NoFocus);
+    // Marks of the report, not actions: said as what they show.
+    button->setAccessibleName(picture == ui::art::tick ? QStringLiteral("已检测")
+                                                       : QStringLiteral("分隔线"));
     ui::PngControl binder;
     binder.attach(button);
     binder.set_pictures(image, {}, {}, {});

@@ -34,6 +34,13 @@ std::optional<Check> check_of(const ranking::Lookup& lookup, const std::string& 
     return check;
 }
 
+std::string shown_address(std::string_view address)
+{
+    if (address.empty() || address.find("://") != std::string_view::npos)
+        return std::string(address);
+    return "http://" + std::string(address);
+}
+
 namespace {
 
 std::string time_text(std::int64_t time_ms, bool utc)

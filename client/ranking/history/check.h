@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace history {
 
@@ -28,6 +29,10 @@ struct Check {
         return state == ranking::RankState::Ranked || state == ranking::RankState::NotInTop100;
     }
 };
+
+// The address as a history shows it: one engine gives its results without
+// "http://", the others with it; an address without a scheme gets it.
+std::string shown_address(std::string_view address);
 
 // Milliseconds since 1970 (UTC); replaceable in tests.
 using Clock = std::function<std::int64_t()>;

@@ -26,7 +26,7 @@ lxw_error write_sheet(lxw_workbook* book, ranking::TextCells& cells,
     for (const Check& check : checks) {
         const std::string texts[] = {check.keyword, local_time_text(check.time_ms),
                                      std::string(ranking::engine_caption(check.engine)),
-                                     check.rank_text, check.address};
+                                     check.rank_text, shown_address(check.address)};
         for (lxw_col_t col = 0; col < std::size(texts); ++col) {
             // Text throughout: a keyword such as "0571" stays what it is.
             if (lxw_error e = cells.write(sheet, row, col, texts[col]))

@@ -1,5 +1,6 @@
 #include "client/ranking/ui/ranking_controls.h"
 
+#include "client/ui/keyboard.h"
 #include "client/ui/placement.h"
 
 #include <QCheckBox>
@@ -54,12 +55,16 @@ RankingControls build_ranking_controls(QWidget* page)
                           {50, 200, 120, 120, 120, 120, 120}),
               "超级列表框_检索结果", {21, 217, 850, 224});
     c.results->setContextMenuPolicy(Qt::CustomContextMenu);
+    c.results->setAccessibleName(QStringLiteral("检索结果"));
 
     c.keywords_label =
         add<QLabel>(page, "标签2", {197, 29, 121, 32}, QStringLiteral("要检索的关键词："));
     c.keywords =
         place(report_list(page, {QStringLiteral("选择"), QStringLiteral("关键词")}, {40, 240}),
               "超级列表框_要检索的关键字", {190, 70, 304, 120});
+    c.keywords_label->setBuddy(c.keywords);
+    // A list's name is its own: screen readers do not take the buddy's.
+    c.keywords->setAccessibleName(QStringLiteral("要检索的关键词"));
     c.select_all_keywords = check_box(page, "选择框1", "全选", {192, 193, 80, 16});
 
     c.search_picture = add<QLabel>(page, "图片框1", {24, 49, 128, 128});
@@ -90,7 +95,7 @@ RankingControls build_ranking_controls(QWidget* page)
     c.note->setWordWrap(true);
 
     c.search_picture_button = add<QPushButton>(page, "图形按钮_检索", {766, 48, 89, 31});
-    c.search_picture_button->setFocusPolicy(Qt::NoFocus);
+    ui::take_keyboard(c.search_picture_button, QStringLiteral("立即检索"));
     return c;
 }
 

@@ -57,6 +57,7 @@ void RankingPage::set_keywords(const std::vector<std::string>& keywords)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         item->setText(1, QString::fromStdString(keyword));
+        item->setData(0, Qt::AccessibleTextRole, QStringLiteral("选择 ") + item->text(1));
         list->addTopLevelItem(item);
     }
 }

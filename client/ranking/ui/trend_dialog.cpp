@@ -1,5 +1,6 @@
 #include "client/ranking/ui/trend_dialog.h"
 
+#include "client/ranking/history/check.h"
 #include "client/ranking/history/history_export.h"
 #include "client/ranking/ui/cut_cells_note.h"
 #include "client/ranking/ui/trend_chart.h"
@@ -36,8 +37,8 @@ QHeaderView::section { background: #F5F5F5; color: #546E7A; border: none;
 QPushButton { background: #1565C0; color: white; border: none; border-radius: 3px;
               padding: 5px 18px; }
 QPushButton:hover { background: #42A5F5; }
-QPushButton#关闭 { background: #9E9E9E; }
-QPushButton#关闭:hover { background: #BDBDBD; }
+QPushButton#关闭 { background: #616161; }
+QPushButton#关闭:hover { background: #757575; }
 )";
 
 QString text_of(std::string_view text)
@@ -186,9 +187,10 @@ QTableWidget* TrendDialog::build_table()
     table->setColumnWidth(2, 110);
     for (int row = 0; row < static_cast<int>(m_checks.size()); ++row) {
         const history::Check& check = m_checks[static_cast<std::size_t>(row)];
-        const QString cells[] = {
-            check_time_text(check.time_ms), text_of(engine_caption(check.engine)),
-            QString::fromStdString(check.rank_text), QString::fromStdString(check.address)};
+        const QString cells[] = {check_time_text(check.time_ms),
+                                 text_of(engine_caption(check.engine)),
+                                 QString::fromStdString(check.rank_text),
+                                 QString::fromStdString(history::shown_address(check.address))};
         for (int column = 0; column < 4; ++column)
             table->setItem(row, column, new QTableWidgetItem(cells[column]));
         // Rank texts and addresses come from the engines' pages: shown as

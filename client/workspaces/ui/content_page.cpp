@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QWebEngineView>
@@ -29,6 +30,7 @@ ContentPage::ContentPage(ui::AppContext& context, QWidget* parent)
 
     m_tabs = ui::add<QTabWidget>(this, "高级选择夹1", {7, 8, 898, 32});
     m_tabs->setDocumentMode(true);
+    m_tabs->tabBar()->setAccessibleName(QStringLiteral("内容管理"));
     for (const char* title : kContentTabTitles)
         m_tabs->addTab(new QWidget, QString::fromUtf8(title));
     connect(m_tabs, &QTabWidget::currentChanged, this, &ContentPage::on_tab_changed);

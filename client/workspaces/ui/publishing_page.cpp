@@ -51,6 +51,7 @@ PublishingPage::PublishingPage(ui::AppContext& context, QWidget* parent)
 
     m_list = add<QTreeWidget>(this, "超级列表框1", {566, 6, 328, 380});
     m_list->setRootIsDecorated(false);
+    m_list->setAccessibleName(QStringLiteral("发布平台"));
     m_list->setUniformRowHeights(true);
     m_list->setHeaderLabels({QStringLiteral("选择"), QStringLiteral("平台名称"),
                              QStringLiteral("平台网址"), QStringLiteral("发布结果")});
@@ -162,6 +163,8 @@ void PublishingPage::show_platforms(int generation, const std::vector<Platform>&
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(kTickColumn, Qt::Unchecked);
             row->setText(kNameColumn, QString::fromStdString(platform.name));
+            row->setData(kTickColumn, Qt::AccessibleTextRole,
+                         QStringLiteral("选择 ") + row->text(kNameColumn));
             row->setText(kAddressColumn, QString::fromStdString(platform.address));
             rows.append(row);
         }

@@ -8,6 +8,22 @@ namespace {
 using ranking::Engine;
 using ranking::RankState;
 
+TEST(Check, AddressesAreShownWithTheirSchemeWhicheverEngineGaveThem)
+{
+    const struct {
+        const char* kept;
+        const char* shown;
+    } cases[] = {
+        {"www.qinghe.cn/product/", "http://www.qinghe.cn/product/"},
+        {"qinghe.cn", "http://qinghe.cn"},
+        {"http://www.qinghe.cn/", "http://www.qinghe.cn/"},
+        {"https://www.qinghe.cn/a", "https://www.qinghe.cn/a"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(history::shown_address(c.kept), c.shown) << c.kept;
+}
+
 TEST(Check, ALookupGivesARowUnlessTheEngineWasNotAsked)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -165,6 +166,103 @@ TEST_F(PageSwitchTest, SkinnedControlsCarryTheirPicturesAfterRepeatedRefreshes)
     EXPECT_EQ(ui::PngControl::current_picture(shape), ui::art::image(ui::art::highlight_hover));
     QTest::mouseRelease(shape, Qt::LeftButton, {}, inside);
     EXPECT_EQ(ui::PngControl::draw_state(shape), ui::DrawState::Hover);
+}
+
+TEST_F(PageSwitchTest, PageKeysGoThroughThePageSwitchAndItsGuard)
+{
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    auto* pages = find<QTabWidget>("主窗口选择夹");
+    auto* checkup_tabs = find<QTabWidget>("体验选择夹");
+    struct Case {
+        const char* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool signed_in;
+        int page;  // shown afterwards
+        bool asked_to_sign_in;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrl_shift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Case cases[] = {
+        {"编辑框_用户名", Qt::Key_Tab, ctrl, false, 0, true},
+        {"编辑框_用户名", Qt::Key_Backtab, ctrl_shift, false, 0, true},
+        {"编辑框_用户名", Qt::Key_5, ctrl, false, 0, true},
+        {"按钮_立即体检", Qt::Key_Tab, ctrl, false, 0, true},
+        {"按钮_立即体检", Qt::Key_Backtab, ctrl_shift, false, 0, true},
+        {"编辑框_用户名", Qt::Key_1, ctrl, false, 0, false},
+        {"编辑框_用户名", Qt::Key_8, ctrl, true, 7, false},
+        {"编辑框_用户名", Qt::Key_1, ctrl, true, 0, false},
+        {"按钮_立即体检", Qt::Key_Backtab, ctrl_shift, true, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focus << " key " << c.key << " signed in "
+                                        << c.signed_in << " to page " << c.page);
+        m_session->set_signed_in(c.signed_in);
+        click("按钮_网站体检");
+        ASSERT_EQ(pages->currentIndex(), 0);
+        m_boxes.clear();
+        QWidget* focus = find(c.focus);
+        focus->setFocus();
+        QTest::keyClick(focus, c.key, c.modifiers);
+        ASSERT_TRUE(ui::wait_until([this] { return feature_buttons_enabled(); }, 10, 20000));
+        EXPECT_EQ(pages->currentIndex(), c.page);
+        EXPECT_EQ(checkup_tabs->currentIndex(), 0);
+        EXPECT_EQ(visible_highlights(), std::vector<QString>{QString::fromUtf8(
+                                            shell::feature_table()[c.page].highlight)});
+        EXPECT_EQ(m_boxes.texts(),
+                  c.asked_to_sign_in ? QStringList{QStringLiteral("请先登陆")} : QStringList{});
+    }
+}
+
+TEST_F(PageSwitchTest, TabWidgetsWithHiddenHeadersTakeNoFocusNorSwitchByKeyboard)
+{
+    for (const char* name : {"主窗口选择夹", "体验选择夹"}) {
+        SCOPED_TRACE(name);
+        auto* tabs = find<QTabWidget>(name);
+        EXPECT_EQ(tabs->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(tabs->tabBar()->focusPolicy(), Qt::NoFocus);
+        // Sent straight to the tab widget, past the window's shortcuts.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+        QCoreApplication::sendEvent(tabs, &press);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+    }
+}
+
+TEST_F(PageSwitchTest, ACaptionUnderAFeatureIconActsLikeTheIcon)
+{
+    QTabWidget* pages = find<QTabWidget>("主窗口选择夹");
+    const auto caption = [this](const char* text) -> QLabel* {
+        for (QLabel* label : m_window->findChildren<QLabel*>())
+            if (label->text() == QString::fromUtf8(text) &&
+                label->property("role").toString() == QStringLiteral("caption"))
+                return label;
+        ADD_FAILURE() << text;
+        return nullptr;
+    };
+    struct Case {
+        const char* caption;
+        bool signed_in;
+        int page;
+        bool asked_to_sign_in;
+    };
+    const Case cases[] = {
+        {"内容管理", false, 0, true},
+        {"地域营销", true, 7, false},
+        {"网站体检", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        m_session->set_signed_in(c.signed_in);
+        m_boxes.clear();
+        QLabel* label = caption(c.caption);
+        ASSERT_NE(label, nullptr);
+        QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+        ASSERT_TRUE(ui::wait_until([this] { return feature_buttons_enabled(); }, 10, 20000));
+        EXPECT_EQ(pages->currentIndex(), c.page);
+        EXPECT_EQ(m_boxes.texts(),
+                  c.asked_to_sign_in ? QStringList{QStringLiteral("请先登陆")} : QStringList{});
+    }
 }
 
 TEST_F(PageSwitchTest, MainMenuSettingsAnswersNotImplementedAndTheRestDoNothing)

@@ -1,0 +1,32 @@
+#include "client/shell/usage.h"
+
+#include <string_view>
+
+namespace shell {
+
+bool asks_for_help(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "--help" || argument == "-help")
+            return true;
+    }
+    return false;
+}
+
+std::string usage_text()
+{
+    return "用法：varnel [选项]\n"
+           "Varnel智能营销网站：网站体检、关键词排名查询、网站后台与信息发布。\n"
+           "\n"
+           "选项：\n"
+           "  --run-dir <目录>     config.ini 与皮肤所在的目录（默认：程序所在的目录）\n"
+           "  --config-dir <目录>  本用户的设置目录（默认：$XDG_CONFIG_HOME/varnel）\n"
+           "  -h, --help           显示本帮助并退出\n"
+           "\n"
+           "已在运行时，再次启动会让正在运行的窗口回到前台。\n";
+}
+
+}  // namespace shell
