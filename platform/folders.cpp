@@ -25,18 +25,6 @@ std::string home_dir()
     return {};
 }
 
-// A folder that exists, is a real folder (not a link), belongs to us and
-// is closed to everybody else.
-bool is_private_dir(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
-
 }  // namespace
 
 std::string user_config_dir()
@@ -115,28 +103,6 @@ std::string executable_dir()
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
-}
-
-std::string private_temp_dir()
-{
-    std::string base = "/tmp";
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/') {
-        struct stat st {};
-        if (::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode))
-            base = tmp;
-    }
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    const std::string prefix = base + "/varnel-" + std::to_string(::getuid());
-    if (::mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST) {
-        if (is_private_dir(prefix))
-            return prefix;
-    }
-    // Someone else holds the usual name: use a fresh folder of our own.
-    std::string unique = prefix + "-XXXXXX";
-    if (::mkdtemp(unique.data()) && is_private_dir(unique))
-        return unique;
-    return {};
 }
 
 }  // namespace platform

@@ -94,12 +94,6 @@ PrivateDir private_state_dir(const std::string& sub = {});
 // private_state_dir("run").
 PrivateDir private_runtime_dir();
 
-// A private folder (mode 0700) for this user under $TMPDIR or /tmp,
-// created when missing ("varnel-<uid>"); when that name is taken by
-// something that is not our own real folder, a fresh unique folder instead.
-// Empty on failure.
-std::string private_temp_dir();
-
 // Starts `program` (a path, or a name looked up in $PATH) with `args` in a
 // new session, without a shell; it is reaped when it ends, so it never
 // lingers as a zombie. False when it could not be started.

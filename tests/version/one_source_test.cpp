@@ -43,8 +43,8 @@ TEST(Version, NoSourceFileCarriesItsOwnCopyOfTheReleaseNumber)
                 copies.push_back(fs::relative(entry.path(), root).string());
         }
     }
-    EXPECT_TRUE(copies.empty()) << "release number " << number << " written in: "
-                                << ::testing::PrintToString(copies);
+    EXPECT_TRUE(copies.empty()) << "release number " << number
+                                << " written in: " << ::testing::PrintToString(copies);
     EXPECT_NE(read(root / "CMakeLists.txt").find("VERSION " + number), std::string::npos);
 }
 
