@@ -72,7 +72,7 @@ bool add_release_step(InstallPlan& plan, const fs::path& source, const fs::path&
     });
     constexpr fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
                                    fs::perms::group_read | fs::perms::others_read;
-    if (const auto step = plan_file(source, target, readable)) {
+    if (const auto step = plan_file(source, target)) {
         plan.files.push_back(step->files.front());
         return true;
     }
