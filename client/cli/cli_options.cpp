@@ -64,6 +64,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args, std::string_vi
             o.help = true;
             continue;
         }
+        if (name == "--version" && !has_value) {
+            o.version = true;
+            continue;
+        }
         if (name == "--json" && !has_value) {
             o.json = true;
             continue;
@@ -139,6 +143,7 @@ client's 排名走势 shows.
   --config-dir DIR    the per-user folder (history.sqlite);
                       default: $XDG_CONFIG_HOME/varnel
   -h, --help          this text
+  --version           print the version and exit
 
 Progress goes to stderr when it is a terminal. SIGINT, SIGTERM or SIGHUP
 stop the run; what finished is recorded and printed.

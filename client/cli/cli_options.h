@@ -20,6 +20,7 @@ struct Options {
     std::string run_dir;     // --run-dir; empty: the program's folder
     std::string config_dir;  // --config-dir; empty: $XDG_CONFIG_HOME/varnel
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {

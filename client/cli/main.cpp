@@ -5,6 +5,7 @@
 #include "client/cli/locale_text.h"
 #include "client/cli/rank_run.h"
 #include "client/cli/stop_signals.h"
+#include "version/version.h"
 
 #include <csignal>
 #include <iostream>
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
     }
     if (parsed.options.help) {
         std::cout << cli::usage_text() << std::flush;
+        return cli::status_of(std::cout ? cli::ExitCode::Done : cli::ExitCode::Incomplete);
+    }
+    if (parsed.options.version) {
+        std::cout << "varnel-rank " << version::kNumber << '\n' << std::flush;
         return cli::status_of(std::cout ? cli::ExitCode::Done : cli::ExitCode::Incomplete);
     }
     cli::RunStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};

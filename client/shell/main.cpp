@@ -15,6 +15,10 @@ int main(int argc, char** argv)
         std::fputs(shell::usage_text().c_str(), stdout);
         return 0;
     }
+    if (shell::asks_for_version(argc, argv)) {
+        std::fputs(shell::version_text().c_str(), stdout);
+        return 0;
+    }
     // The embedded browsers share one graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -1,19 +1,42 @@
 #include "client/shell/usage.h"
 
+#include "version/version.h"
+
+#include <initializer_list>
 #include <string_view>
 
 namespace shell {
 
-bool asks_for_help(int argc, const char* const* argv)
+namespace {
+
+bool asks_for(int argc, const char* const* argv, std::initializer_list<std::string_view> names)
 {
     for (int i = 1; i < argc && argv[i]; ++i) {
         const std::string_view argument(argv[i]);
         if (argument == "--")
             return false;
-        if (argument == "-h" || argument == "--help" || argument == "-help")
-            return true;
+        for (const std::string_view name : names)
+            if (argument == name)
+                return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool asks_for_help(int argc, const char* const* argv)
+{
+    return asks_for(argc, argv, {"-h", "--help", "-help"});
+}
+
+bool asks_for_version(int argc, const char* const* argv)
+{
+    return asks_for(argc, argv, {"--version"});
+}
+
+std::string version_text()
+{
+    return "varnel " + std::string(version::kNumber) + "\n";
 }
 
 std::string usage_text()
@@ -25,6 +48,7 @@ std::string usage_text()
            "  --run-dir <目录>     config.ini 与皮肤所在的目录（默认：程序所在的目录）\n"
            "  --config-dir <目录>  本用户的设置目录（默认：$XDG_CONFIG_HOME/varnel）\n"
            "  -h, --help           显示本帮助并退出\n"
+           "  --version            显示版本并退出\n"
            "\n"
            "已在运行时，再次启动会让正在运行的窗口回到前台。\n";
 }

@@ -31,6 +31,8 @@ TEST(CliOptions, DefaultsAndEveryOption)
     EXPECT_EQ(o.run_dir, "/opt/varnel");
     EXPECT_EQ(o.config_dir, "/tmp/c");
     EXPECT_TRUE(cli::parse_options({"--help"}).options.help);
+    EXPECT_TRUE(cli::parse_options({"--version"}).options.version);
+    EXPECT_FALSE(cli::parse_options({"--version=1"}).error.empty());
 }
 
 TEST(CliOptions, BadArgumentsAreRefusedWithAReason)

@@ -3,9 +3,11 @@
 #include "update/ui/chinese_texts.h"
 #include "update/ui/update_window.h"
 #include "update/update_paths.h"
+#include "version/version.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,11 @@ int main(int argc, char** argv)
 {
     // Taken before Qt removes the options it recognises.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Outside the seven fields the client hands over: a lone --version.
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        std::fputs("update " VARNEL_VERSION_NUMBER "\n", stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     update_ui::use_chinese_texts(&app);
     update_ui::UpdateWindow window;
