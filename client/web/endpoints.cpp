@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace web {
 namespace {
@@ -90,6 +91,24 @@ Endpoints load_endpoints(const std::string& run_dir)
             *field = std::move(host);
     }
     return e;
+}
+
+std::string describe_endpoints(const Endpoints& e)
+{
+    const std::pair<const char*, const std::string*> hosts[] = {
+        {"account_server", &e.account_server},
+        {"service_site", &e.service_site},
+        {"aizhan", &e.aizhan},
+        {"aizhan_whois", &e.aizhan_whois},
+        {"baidu", &e.baidu},
+        {"baidu_home", &e.baidu_home},
+        {"so360", &e.so360},
+        {"so360_results", &e.so360_results},
+        {"sogou", &e.sogou}};
+    std::string text;
+    for (const auto& [name, host] : hosts)
+        text += (text.empty() ? "" : ", ") + std::string(name) + "=" + *host;
+    return text;
 }
 
 }  // namespace web
