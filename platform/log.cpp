@@ -50,9 +50,8 @@ void format_line(const Line& line, std::string& out)
     ::localtime_r(&t, &local);
     char stamp[32];
     const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        line.when.time_since_epoch()) %
-                    1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(line.when.time_since_epoch()) % 1000;
     std::snprintf(stamp + n, sizeof stamp - n, ".%03d", static_cast<int>(ms.count()));
     out += stamp;
     out += ' ';
@@ -208,14 +207,12 @@ private:
             target.day = day;
             target.file = log_files::file_name(target.program, day);
             target.fd = log_files::open_for_append(target.folder + "/" + target.file);
-            target.folder_bytes =
-                log_files::prune(target.folder, day, target.limits, target.file);
+            target.folder_bytes = log_files::prune(target.folder, day, target.limits, target.file);
         }
         if (target.fd < 0)
             return false;
         if (target.folder_bytes + bytes.size() > target.limits.bytes) {
-            target.folder_bytes =
-                log_files::prune(target.folder, day, target.limits, target.file);
+            target.folder_bytes = log_files::prune(target.folder, day, target.limits, target.file);
             if (target.folder_bytes + bytes.size() > target.limits.bytes)
                 return false;
         }

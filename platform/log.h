@@ -19,7 +19,7 @@ enum class LogLevel { Debug, Info, Warning, Error };
 std::string log_dir();
 
 struct LogLimits {
-    int days = 14;                          // today and the 13 days before
+    int days = 14;                           // today and the 13 days before
     std::uint64_t bytes = 20 * 1024 * 1024;  // every program's files together
     std::size_t queued_lines = 4096;
 };
@@ -30,8 +30,7 @@ struct LogLimits {
 // go nowhere (unless echoed). Destruction writes what is queued.
 class LogSession {
 public:
-    explicit LogSession(std::string program, std::string folder = log_dir(),
-                        LogLimits limits = {});
+    explicit LogSession(std::string program, std::string folder = log_dir(), LogLimits limits = {});
     ~LogSession();
     LogSession(const LogSession&) = delete;
     LogSession& operator=(const LogSession&) = delete;

@@ -23,7 +23,8 @@ std::optional<int> day_number(const std::string& day)
     unsigned m = 0;
     unsigned d = 0;
     char tail = 0;
-    if (day.size() != kDayLength || std::sscanf(day.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3)
+    if (day.size() != kDayLength ||
+        std::sscanf(day.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3)
         return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(m),
                                            std::chrono::day(d)};

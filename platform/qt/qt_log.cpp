@@ -66,8 +66,7 @@ private:
         if (it == m_categories.end()) {
             auto entry = std::make_unique<Entry>();
             entry->name = std::string(name);
-            entry->category =
-                std::make_unique<QLoggingCategory>(entry->name.c_str(), QtInfoMsg);
+            entry->category = std::make_unique<QLoggingCategory>(entry->name.c_str(), QtInfoMsg);
             it = m_categories.emplace(entry->name, std::move(entry)).first;
         }
         return *it->second->category;

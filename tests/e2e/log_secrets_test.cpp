@@ -43,11 +43,12 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     fs::create_directories(root / "runtime");
     fs::permissions(root / "runtime", fs::perms::owner_all);
     fs::create_directories(root / "tmp");
-    std::vector<std::string> env_text = {
-        "QT_QPA_PLATFORM=offscreen",       "HOME=" + root.string(),
-        "TMPDIR=" + (root / "tmp").string(), "XDG_STATE_HOME=" + (root / "state").string(),
-        "XDG_CONFIG_HOME=" + (root / "xdg").string(),
-        "XDG_RUNTIME_DIR=" + (root / "runtime").string()};
+    std::vector<std::string> env_text = {"QT_QPA_PLATFORM=offscreen",
+                                         "HOME=" + root.string(),
+                                         "TMPDIR=" + (root / "tmp").string(),
+                                         "XDG_STATE_HOME=" + (root / "state").string(),
+                                         "XDG_CONFIG_HOME=" + (root / "xdg").string(),
+                                         "XDG_RUNTIME_DIR=" + (root / "runtime").string()};
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -131,11 +132,11 @@ TEST(LogSecrets, SignInRankSearchAndUpdateLeaveNoSecretInAnyLog)
     fs::permissions(root.path() / "pw", fs::perms::owner_read | fs::perms::owner_write);
 
     // A sign-in and a rank search, its log copied to stderr as well.
-    const int ranked = run_program(
-        VARNEL_RANK,
-        {"--run-dir", run_dir.string(), "--config-dir", (root.path() / "config").string(),
-         "--user", "qinghe", "--password-file", (root.path() / "pw").string(), "--verbose"},
-        root.path(), root.path() / "rank.err");
+    const int ranked = run_program(VARNEL_RANK,
+                                   {"--run-dir", run_dir.string(), "--config-dir",
+                                    (root.path() / "config").string(), "--user", "qinghe",
+                                    "--password-file", (root.path() / "pw").string(), "--verbose"},
+                                   root.path(), root.path() / "rank.err");
     EXPECT_EQ(ranked, 0) << testsupport::read_file(root.path() / "rank.err");
 
     // A signed update into a client folder, the updater beside its key.

@@ -203,9 +203,8 @@ TEST(Log, AFullQueueLosesLinesInsteadOfWaiting)
 TEST(Log, TheFilterDecidesWhichLinesAreKeptAndEchoCopiesThemToStderr)
 {
     testsupport::TempDir root;
-    platform::set_log_filter([](platform::LogLevel, std::string_view category) {
-        return category == "varnel.web";
-    });
+    platform::set_log_filter(
+        [](platform::LogLevel, std::string_view category) { return category == "varnel.web"; });
     platform::set_log_echo(true);
     testing::internal::CaptureStderr();
     {

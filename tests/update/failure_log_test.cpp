@@ -70,7 +70,7 @@ protected:
             how.server.statement = how.statement(package, *keys);
         FileServer server(package, how.server);
         const std::string address = server.url();
-        update::UpdateTask task{"自动更新", "链接", address, client().string(),
+        update::UpdateTask task{"自动更新", "链接",   address, client().string(),
                                 address,    "不提示", "假"};
         update::UpdateRun run(task, DownloadKind::Zip, temp(), how.engine);
         run.set_settle_time(std::chrono::milliseconds(50));
@@ -171,7 +171,9 @@ TEST_F(FailureLogTest, EachFailureLeavesItsDetailInTheLog)
          InstallResult::UnpackFailed,
          {"install failed: unpack: corrupt data", "entry \"Client/notes.txt\""}},
         {"entry outside the folder",
-         [](Run& how) { how.entries = {{"../evil", "x", 0100644}}; },
+         [](Run& how) {
+             how.entries = {{"../evil", "x", 0100644}};
+         },
          DownloadState::Complete,
          InstallResult::UnpackFailed,
          {"install failed: unpack: an entry outside the folder", "entry \"../evil\""}},
