@@ -179,15 +179,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                // The quickest of the repeated runs of a name counts.
-                const std::string name = run.run_name.function_name +
-                                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-                const double time = run.GetAdjustedRealTime();
-                if (!times.count(name) || time < times[name])
-                    times[name] = time;
+                ratios.add(run, run.GetAdjustedRealTime());
+                if (run.run_name.args.empty())
+                    times[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
     }
     std::map<std::string, double> times;
+    LogRatios ratios;
 };
 
 }  // namespace
@@ -202,11 +200,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
-    if (t.count("BM_http_request/log:0") && t.count("BM_http_request/log:1")) {
-        std::printf("\n%d GETs: http_request with the log on / off = %.3fx\n", requests_per_run,
-                    t.at("BM_http_request/log:1") / t.at("BM_http_request/log:0"));
-        t["BM_http_request"] = t.at("BM_http_request/log:0");
-    }
+    std::printf("\n");
+    reporter.ratios.print("BM_http_request", std::to_string(requests_per_run) + " GETs");
+    if (const double off = reporter.ratios.fastest_off("BM_http_request"); off > 0)
+        t["BM_http_request"] = off;
     if (t.count("BM_http_request") && t.count("BM_curl_process_per_request"))
         std::printf("%d GETs: curl process per request / http_request = %.2fx\n", requests_per_run,
                     t.at("BM_curl_process_per_request") / t.at("BM_http_request"));

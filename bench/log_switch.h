@@ -7,10 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class LogSwitch {
 public:
@@ -41,4 +45,43 @@ private:
     std::string m_folder;
     std::uint64_t m_lost = 0;
     std::unique_ptr<platform::LogSession> m_session;
+};
+
+// The times of a benchmark's "log:0" and "log:1" runs (each repetition and
+// each registration), and their ratio: of the fastest runs, which a busy
+// machine disturbs least, and of the medians.
+class LogRatios {
+public:
+    void add(const benchmark::BenchmarkReporter::Run& run, double time)
+    {
+        const std::string& args = run.run_name.args;
+        if (run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration || run.error_occurred ||
+            (args != "log:0" && args != "log:1"))
+            return;
+        m_times[run.run_name.function_name][args == "log:1"].push_back(time);
+    }
+    void print(const std::string& function, const std::string& what) const
+    {
+        const auto found = m_times.find(function);
+        if (found == m_times.end() || found->second[0].empty() || found->second[1].empty())
+            return;
+        std::vector<double> off = found->second[0];
+        std::vector<double> on = found->second[1];
+        std::sort(off.begin(), off.end());
+        std::sort(on.begin(), on.end());
+        std::printf("%s, log on / off: %.3fx fastest, %.3fx median (%zu and %zu runs)\n",
+                    what.c_str(), on.front() / off.front(), on[on.size() / 2] / off[off.size() / 2],
+                    on.size(), off.size());
+    }
+    // The fastest run with the log off.
+    double fastest_off(const std::string& function) const
+    {
+        const auto found = m_times.find(function);
+        return found == m_times.end() || found->second[0].empty()
+                   ? 0
+                   : *std::min_element(found->second[0].begin(), found->second[0].end());
+    }
+
+private:
+    std::map<std::string, std::vector<double>[2]> m_times;
 };

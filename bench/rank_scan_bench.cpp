@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -143,23 +142,16 @@ void BM_MemmemBaiduPage(benchmark::State& state)
                             static_cast<int64_t>(page.size()));
 }
 
-// Keeps the console output and each run's time per iteration, the quickest
-// of the repeated runs of a name.
+// Keeps the console output and the log off / on times of each scan.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            const double time = run.GetAdjustedCPUTime();
-            if (!times.count(name) || time < times[name])
-                times[name] = time;
-        }
+        for (const Run& run : runs)
+            ratios.add(run, run.GetAdjustedCPUTime());
     }
-    std::map<std::string, double> times;
+    LogRatios ratios;
 };
 
 }  // namespace
@@ -194,13 +186,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    for (const char* name : {"BM_ScanBaiduPage", "BM_Scan360Page", "BM_ScanSogouPage"}) {
-        const std::string off = std::string(name) + "/log:0";
-        const std::string on = std::string(name) + "/log:1";
-        if (reporter.times.count(off) && reporter.times.count(on))
-            std::printf("%s: log on / off = %.3fx\n", name,
-                        reporter.times.at(on) / reporter.times.at(off));
-    }
+    for (const char* name : {"BM_ScanBaiduPage", "BM_Scan360Page", "BM_ScanSogouPage"})
+        reporter.ratios.print(name, name);
     benchmark::Shutdown();
     return 0;
 }

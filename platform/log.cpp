@@ -24,6 +24,10 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
+// How long an info line may wait for the writer: short enough that a log
+// read after a failure holds what led to it.
+constexpr auto kBatchPause = std::chrono::milliseconds(200);
+
 struct Line {
     Clock::time_point when;
     LogLevel level;
@@ -45,15 +49,22 @@ const char* level_name(LogLevel level)
 // "2026-12-13 06:01:02.345 info varnel.web: text", one line whatever the text holds.
 void format_line(const Line& line, std::string& out)
 {
+    // The writer's own: the local time of the last second it formatted.
+    thread_local std::time_t last_second = -1;
+    thread_local char seconds[24] = "";
     const std::time_t t = Clock::to_time_t(line.when);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char stamp[32];
-    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    if (t != last_second) {
+        std::tm local{};
+        ::localtime_r(&t, &local);
+        std::strftime(seconds, sizeof seconds, "%Y-%m-%d %H:%M:%S", &local);
+        last_second = t;
+    }
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(line.when.time_since_epoch()) % 1000;
-    std::snprintf(stamp + n, sizeof stamp - n, ".%03d", static_cast<int>(ms.count()));
-    out += stamp;
+    char millis[8];
+    std::snprintf(millis, sizeof millis, ".%03d", static_cast<int>(ms.count()));
+    out += seconds;
+    out += millis;
     out += ' ';
     out += level_name(line.level);
     out += ' ';
@@ -126,6 +137,9 @@ public:
 
     void push(Line line)
     {
+        // Lines go out in batches: the writer is woken at once only for a
+        // warning or a queue half full, else it comes by itself shortly.
+        bool wake = line.level >= LogLevel::Warning;
         {
             std::lock_guard lock(m_mutex);
             if (!m_open)
@@ -136,20 +150,24 @@ public:
             }
             m_queue.push_back(std::move(line));
             ++m_queued;
+            wake = wake || m_queue.size() == m_capacity / 2 + 1;
+            m_hurry = m_hurry || wake;
         }
-        m_wake.notify_one();
+        if (wake)
+            m_wake.notify_one();
     }
 
     void flush()
     {
         std::unique_lock lock(m_mutex);
         const std::uint64_t target = m_queued;
+        m_hurry = true;
+        m_wake.notify_one();
         m_done_signal.wait_for(lock, std::chrono::seconds(5),
                                [&] { return !m_open || m_written >= target; });
     }
 
     std::uint64_t lost() const { return m_lost.load(); }
-    void lose(std::uint64_t n) { m_lost.fetch_add(n); }
 
     std::atomic<bool> echo{false};
     LogFilter filter;
@@ -163,9 +181,12 @@ private:
         while (true) {
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                m_wake.wait_for(lock, kBatchPause, [this] { return m_stopping || m_hurry; });
+                m_hurry = false;
                 if (m_queue.empty() && m_stopping)
                     break;
+                if (m_queue.empty())
+                    continue;
                 batch.assign(std::make_move_iterator(m_queue.begin()),
                              std::make_move_iterator(m_queue.end()));
                 m_queue.clear();
@@ -230,6 +251,7 @@ private:
     std::uint64_t m_queued = 0;
     std::uint64_t m_written = 0;
     bool m_stopping = false;
+    bool m_hurry = false;
     std::atomic<bool> m_open{false};
     std::atomic<std::uint64_t> m_lost{0};
     std::thread m_writer;

@@ -78,6 +78,10 @@ inline void log_warning(std::string_view category, std::string_view text)
 // Lines lost since the program started (queue full, disk refused, over the limit).
 std::uint64_t log_lines_lost();
 
+// An address as a log may hold it: without user and password before the
+// host, without query and fragment ("http://host:8080/path").
+std::string address_for_log(std::string_view address);
+
 // "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-28-amd64 x86_64": what a
 // program's first log line says it runs on.
 std::string system_description();

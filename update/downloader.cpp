@@ -116,7 +116,7 @@ void log_transfer(const EngineTransfer& t, CURLcode code)
     curl_off_t micros = 0;
     curl_easy_getinfo(t.easy, CURLINFO_TOTAL_TIME_T, &micros);
     std::string line = std::string(t.role == TransferRole::Probe ? "HEAD " : "GET ") +
-                       update::address_for_log(url ? url : "") + " (" + role_name(t.role);
+                       platform::address_for_log(url ? url : "") + " (" + role_name(t.role);
     if (t.last >= 0)
         line += " " + std::to_string(t.first) + "-" + std::to_string(t.last);
     line += ") ";

@@ -84,11 +84,12 @@ void UpdateRun::start_download()
         options.address_name = download_file_name(m_task.download_address);
         options.lowest_release = *accepted;
     }
-    platform::log_info(kLogCategory,
-                       "download " + address_for_log(options.url) + " to " + options.destination +
-                           (options.trust_key ? ", signed, release at least " +
-                                                    std::to_string(options.lowest_release)
-                                              : ", unsigned (no key beside the program)"));
+    platform::log_info(
+        kLogCategory,
+        "download " + platform::address_for_log(options.url) + " to " + options.destination +
+            (options.trust_key
+                 ? ", signed, release at least " + std::to_string(options.lowest_release)
+                 : ", unsigned (no key beside the program)"));
     m_monitoring = true;
     m_downloader.start(std::move(options), [this](const DownloadEvent& event) { on_event(event); });
 }

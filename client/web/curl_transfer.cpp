@@ -206,15 +206,7 @@ void log_hop(const Hop& hop, const HopResult& result, const char* detail,
         result.ok ? platform::LogLevel::Info : platform::LogLevel::Warning;
     if (!platform::log_enabled(level, category))
         return;
-    std::string line = hop.method + " ";
-    if (const auto address = parse_address(hop.url)) {
-        line += address->scheme + "://" + address->host;
-        if (!address->port.empty())
-            line += ":" + address->port;
-        line += address->path;
-    } else {
-        line += "(unreadable address)";
-    }
+    std::string line = hop.method + " " + platform::address_for_log(hop.url);
     if (result.ok) {
         line += " " + std::to_string(result.status);
     } else {

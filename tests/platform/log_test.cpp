@@ -222,6 +222,21 @@ TEST(Log, TheFilterDecidesWhichLinesAreKeptAndEchoCopiesThemToStderr)
     EXPECT_EQ(stderr_text.find("filtered out"), std::string::npos);
 }
 
+TEST(Log, AddressesLoseWhatMayCarryASecret)
+{
+    const struct {
+        const char* address;
+        const char* logged;
+    } cases[] = {
+        {"http://127.0.0.1:8080/index.php?g=User&password=x", "http://127.0.0.1:8080/index.php"},
+        {"https://user:secret@www.qinghe.cn/a/b#token", "https://www.qinghe.cn/a/b"},
+        {"http://host/path/with@sign", "http://host/path/with@sign"},
+        {"http://host?q=1", "http://host"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::address_for_log(c.address), c.logged) << c.address;
+}
+
 TEST(Log, LinesOutsideASessionGoNowhere)
 {
     testsupport::TempDir root;

@@ -142,7 +142,7 @@ bool UpdateWindow::begin(const std::vector<std::string>& arguments, const TempDi
         return false;
     const update::UpdateTask& task = *reading.task;
     qCInfo(lcUpdate).noquote() << "task: package"
-                               << qt(update::address_for_log(task.download_address)) << "into"
+                               << qt(platform::address_for_log(task.download_address)) << "into"
                                << qt(task.install_path);
     setWindowTitle(qt(task.window_title));
     m_link->setText(qt(task.link_caption));
