@@ -6,6 +6,7 @@
 
 #include "platform/log_files.h"
 #include "platform/platform.h"
+#include "platform/write_all.h"
 
 #include <atomic>
 #include <cerrno>
@@ -73,20 +74,6 @@ void format_line(const Line& line, std::string& out)
     for (const char c : line.text)
         out += c == '\n' || c == '\r' ? ' ' : c;
     out += '\n';
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // What the writer thread owns while a session is open.

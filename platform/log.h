@@ -86,8 +86,8 @@ std::string address_for_log(std::string_view address);
 // program's first log line says it runs on.
 std::string system_description();
 
-// Waits (bounded) until what was queued before is written; for tests and
-// for a program about to hand over to another.
+// Waits (bounded, never on the GUI thread's way) until what was queued
+// before is written: for tests, and for a program about to abort.
 void log_flush();
 
 }  // namespace platform

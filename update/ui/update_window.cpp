@@ -303,7 +303,6 @@ void UpdateWindow::report_failure(const QString& text)
         return;
     m_failure_shown = true;
     qCWarning(lcUpdate).noquote() << "told the user:" << text;
-    platform::log_flush();
     // What went wrong in detail is in the log; the box says where it is.
     const QString detail = QStringLiteral("详细经过记录在日志文件夹中：") + m_log_folder;
     // Queued, so that the box belongs to the window once it is on screen.
