@@ -154,13 +154,8 @@ void BM_curl_one_process(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * requests_per_run);
 }
 
-// Off and on alternate so that a busy moment of the machine hits both alike.
 BENCHMARK(BM_http_request)
-    ->ArgName("log")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
+    ->Apply(log_off_and_on)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

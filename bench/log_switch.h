@@ -47,6 +47,13 @@ private:
     std::unique_ptr<platform::LogSession> m_session;
 };
 
+// Registers a benchmark with the log off and on, twice each and alternating,
+// so that a busy moment of the machine hits both alike.
+inline void log_off_and_on(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("log")->Arg(0)->Arg(1)->Arg(0)->Arg(1);
+}
+
 // The times of a benchmark's "log:0" and "log:1" runs (each repetition and
 // each registration), and their ratio: of the fastest runs, which a busy
 // machine disturbs least, and of the medians.

@@ -156,28 +156,9 @@ public:
 
 }  // namespace
 
-// Off and on alternate so that a busy moment of the machine hits both alike.
-BENCHMARK(BM_ScanBaiduPage)
-    ->ArgName("log")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan360Page)
-    ->ArgName("log")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSogouPage)
-    ->ArgName("log")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBaiduPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan360Page)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSogouPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemBaiduPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
