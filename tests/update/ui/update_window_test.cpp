@@ -411,12 +411,21 @@ TEST_F(UpdateWindowTest, AProgramThatDoesNotEndFailsTheInstallWithNothingChanged
     QTest::qWait(300);  // let exec replace the image
 
     FileServer server(package());
+    testsupport::TempDir logs;
+    platform::LogSession log("update", logs.str());
     UpdateWindow window;
     window.set_key_file(key_file());
     ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
     window.show();
     ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 60000));
     EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed});
+    // The one sentence stands for several failures; the log says which.
+    platform::log_flush();
+    const auto lines = testsupport::log_lines(logs.path());
+    EXPECT_TRUE(testsupport::logged(
+        lines, {"warning varnel.update: install failed: a program being updated did not end "
+                "within 10 s"}))
+        << testsupport::shown(lines);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
     EXPECT_EQ(::waitpid(stubborn, nullptr, WNOHANG), 0);  // still there, never killed
