@@ -1,11 +1,16 @@
 // One look-up's scan of a 2 MB result page (cut into blocks, match each
 // block's address) beside memmem over the same bytes, the floor any scan
-// that reads the whole page once stands on.
+// that reads the whole page once stands on. Each scan runs with the log off
+// and on; on, every scan also writes the line its page's request leaves (the
+// scan itself logs nothing).
 #include "client/ranking/page_scan.h"
 #include "client/ranking/site_key.h"
 
+#include "log_switch.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -76,13 +81,21 @@ const std::string& sogou_page()
     return page;
 }
 
+// What http_request writes for the page a scan reads; nothing while the log is off.
+void page_request_line()
+{
+    platform::log_info("varnel.web", "GET http://www.example.com/s 200 (120 ms)");
+}
+
 void BM_ScanBaiduPage(benchmark::State& state)
 {
+    const LogSwitch log(state);
     const std::string& page = baidu_page();
     const std::string key = ranking::baidu_site_key(kSite);
     for (auto _ : state) {
         ranking::PageScan scan = ranking::scan_baidu_page(page, key);
         benchmark::DoNotOptimize(scan);
+        page_request_line();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
@@ -90,11 +103,13 @@ void BM_ScanBaiduPage(benchmark::State& state)
 
 void BM_Scan360Page(benchmark::State& state)
 {
+    const LogSwitch log(state);
     const std::string& page = so360_page();
     const std::string key = ranking::so360_site_key(kSite);
     for (auto _ : state) {
         ranking::PageScan scan = ranking::scan_360_page(page, key, 1);
         benchmark::DoNotOptimize(scan);
+        page_request_line();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
@@ -102,11 +117,13 @@ void BM_Scan360Page(benchmark::State& state)
 
 void BM_ScanSogouPage(benchmark::State& state)
 {
+    const LogSwitch log(state);
     const std::string& page = sogou_page();
     const std::string key = ranking::sogou_site_key(kSite);
     for (auto _ : state) {
         ranking::PageScan scan = ranking::scan_sogou_page(page, key);
         benchmark::DoNotOptimize(scan);
+        page_request_line();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
@@ -125,10 +142,33 @@ void BM_MemmemBaiduPage(benchmark::State& state)
                             static_cast<int64_t>(page.size()));
 }
 
+// Keeps the console output and the log off / on times of each scan.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            ratios.add(run, run.GetAdjustedCPUTime());
+    }
+    LogRatios ratios;
+};
+
 }  // namespace
 
-BENCHMARK(BM_ScanBaiduPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan360Page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSogouPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBaiduPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan360Page)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSogouPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemBaiduPage)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    for (const char* name : {"BM_ScanBaiduPage", "BM_Scan360Page", "BM_ScanSogouPage"})
+        reporter.ratios.print(name, name);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -53,5 +53,7 @@ function(varnel_add_test)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "VARNEL_SIM=${CMAKE_BINARY_DIR}/simulator/varnel-sim"
+    # Whatever a test starts logs below the build folder, never in the real home.
+    ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state"
     DISCOVERY_TIMEOUT 60)
 endfunction()

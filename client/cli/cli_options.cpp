@@ -68,6 +68,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args, std::string_vi
             o.version = true;
             continue;
         }
+        if (name == "--verbose" && !has_value) {
+            o.verbose = true;
+            continue;
+        }
         if (name == "--json" && !has_value) {
             o.json = true;
             continue;
@@ -143,9 +147,11 @@ client's 排名走势 shows.
   --config-dir DIR    the per-user folder (history.sqlite);
                       default: $XDG_CONFIG_HOME/varnel
   -h, --help          this text
+  --verbose           copy the log's lines (debug ones too) to stderr
   --version           print the version and exit
 
-Progress goes to stderr when it is a terminal. SIGINT, SIGTERM or SIGHUP
+Progress goes to stderr when it is a terminal. The log of every run is in
+$XDG_STATE_HOME/varnel/log (default ~/.local/state/varnel/log). SIGINT, SIGTERM or SIGHUP
 stop the run; what finished is recorded and printed.
 
 Exit status:

@@ -21,6 +21,7 @@ struct Options {
     std::string config_dir;  // --config-dir; empty: $XDG_CONFIG_HOME/varnel
     bool help = false;
     bool version = false;
+    bool verbose = false;  // --verbose: the log's lines on stderr too
 };
 
 struct ParsedOptions {

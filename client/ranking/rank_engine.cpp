@@ -6,6 +6,7 @@
 #include "client/ranking/rank_urls.h"
 #include "client/ranking/site_key.h"
 #include "client/web/http.h"
+#include "platform/log.h"
 #include "text/cut.h"
 #include "text/utf8.h"
 
@@ -29,18 +30,37 @@ struct Page {
 
 // A page that lists no result at all is a block page, a captcha or a
 // failure, not a ranking: say so rather than "not in the top 100".
-LookupResult verdict(const Page& page, const PageScan& scan)
+LookupResult failed(std::string_view engine, std::string_view keyword, const std::string& why)
 {
-    if (!answered(page.status) || scan.blocks == 0)
-        return {std::string(kQueryFailed), {}};
+    platform::log_warning("varnel.ranking", std::string(engine) + " look-up of \"" +
+                                                std::string(keyword) + "\" failed: " + why);
+    return {std::string(kQueryFailed), {}};
+}
+
+LookupResult verdict(const Page& page, const PageScan& scan, std::string_view engine,
+                     std::string_view keyword)
+{
+    if (!answered(page.status))
+        return failed(engine, keyword, "status " + std::to_string(page.status));
+    if (scan.blocks == 0)
+        return failed(engine, keyword, "no results on the page (a block page or a captcha)");
     if (!scan.rank.empty())
         return {scan.rank, scan.address};
     return {std::string(kNotInTop100), {}};
 }
 
-LookupResult failed()
+// A stop is no failure worth a log line.
+LookupResult stopped()
 {
     return {std::string(kQueryFailed), {}};
+}
+
+LookupResult stopped_or_failed(const std::stop_token& stop, std::string_view engine,
+                               std::string_view keyword, const Page& page)
+{
+    if (stop.stop_requested())
+        return stopped();
+    return failed(engine, keyword, "no page (status " + std::to_string(page.status) + ")");
 }
 
 Page fetch_text(const std::string& url, std::stop_token stop)
@@ -95,8 +115,8 @@ LookupResult RankEngine::look_up_baidu(std::string_view keyword, std::string_vie
     if (page.empty() && !stop.stop_requested())
         page = fetch_text(url, stop);
     if (page.empty())
-        return failed();
-    return verdict(page, scan_baidu_page(page.text, baidu_site_key(site_url)));
+        return stopped_or_failed(stop, "baidu", keyword, page);
+    return verdict(page, scan_baidu_page(page.text, baidu_site_key(site_url)), "baidu", keyword);
 }
 
 LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view site_url,
@@ -108,27 +128,30 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
     std::string psid;
     for (int page = 1; page <= last_page; ++page) {
         if (stop.stop_requested())
-            return failed();
+            return stopped();
         web::HttpRequest request;
         request.url = so360_query_url(m_endpoints.so360, keyword, page, psid);
         request.method = "GET";
         request.stop = stop;
         const std::string text = web::http_request_text(request);
         if (stop.stop_requested())
-            return failed();
+            return stopped();
         const PageScan scan = scan_360_page(text, key, page);
         // Any page of the walk that is not a result page ends it as a
         // failure: the pages after it were never seen, so "not in the top
         // 100" would be a guess.
         if (!so360_result_page(request, text, scan))
-            return failed();
+            return failed("360", keyword,
+                          "page " + std::to_string(page) + " is no result page (status " +
+                              std::to_string(request.status) + ", " + std::to_string(text.size()) +
+                              " bytes)");
         psid = text::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
         m_psid.set_unless_stopped(psid, stop);
         if (!scan.rank.empty())
             return {scan.rank, scan.address};
         // Later pages may run out of results; only the first must have some.
         if (page == 1 && scan.blocks == 0)
-            return failed();
+            return failed("360", keyword, "no results on the first page");
     }
     return {std::string(kNotInTop100), {}};
 }
@@ -138,8 +161,8 @@ LookupResult RankEngine::look_up_sogou(std::string_view keyword, std::string_vie
 {
     const Page page = fetch_text(sogou_query_url(m_endpoints.sogou, keyword), stop);
     if (page.empty())
-        return failed();
-    return verdict(page, scan_sogou_page(page.text, sogou_site_key(site_url)));
+        return stopped_or_failed(stop, "sogou", keyword, page);
+    return verdict(page, scan_sogou_page(page.text, sogou_site_key(site_url)), "sogou", keyword);
 }
 
 }  // namespace ranking

@@ -58,6 +58,7 @@ private:
     bool store(const std::vector<Check>& checks, std::string* error);
     void write(std::vector<Check> checks);
     void report(const std::string& text);
+    void log_failure(const std::vector<Check>& checks, const std::string& error) const;
     void moved(const std::string& notice, const std::string& moved_to);
 
     const std::string m_path;
