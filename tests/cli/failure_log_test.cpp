@@ -63,7 +63,7 @@ TEST(ClientFailureLog, EachFailureLeavesItsDetailInTheLog)
          },
          // The store's own words follow: which file and why.
          {"warning varnel.history: cannot store 1 checks of \"园林绿化\" in " + history_path +
-          ": rank history " + history_path + ": "}},
+          ": rank history " + history_path + ": unable to open database file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

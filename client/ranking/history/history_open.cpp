@@ -19,7 +19,10 @@ bool damaged(int code)
 
 Attempt failed_with(int code, const SqliteDb& db)
 {
-    const std::string why = db.is_open() ? db.message() : std::string(sqlite3_errstr(code));
+    std::string why = db.is_open() ? db.message() : std::string();
+    // A handle that failed to open may hold no message of its own.
+    if (why.empty())
+        why = sqlite3_errstr(code);
     return {damaged(code) ? Verdict::Broken : Verdict::Unusable, why};
 }
 
