@@ -1,6 +1,7 @@
 // One look-up's scan of a 2 MB result page (cut into blocks, match each
 // block's address) beside memmem over the same bytes, the floor any scan
-// that reads the whole page once stands on.
+// that reads the whole page once stands on; and the same scan looking for
+// ten competitors as well, beside the site alone.
 #include "client/ranking/page_scan.h"
 #include "client/ranking/site_key.h"
 
@@ -8,11 +9,23 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kPageSize = 2 * 1024 * 1024;
 const std::string kSite = "http://www.acme-pumps.cn";
+
+// Ten competitors the page does not list either: every block is matched
+// against all eleven keys.
+using KeyOf = std::string (*)(std::string_view);
+std::vector<std::string> competitor_keys(KeyOf key_of)
+{
+    std::vector<std::string> keys;
+    for (int i = 1; i <= 10; ++i)
+        keys.push_back(key_of("http://www.rival-pumps" + std::to_string(i) + ".cn"));
+    return keys;
+}
 
 // Filler the size of a result's abstract, scripts and tracking attributes:
 // dense markup, as result pages are, so that marker searches meet many "<".
@@ -76,12 +89,21 @@ const std::string& sogou_page()
     return page;
 }
 
+// state.range(0): the number of competitors looked for besides the site.
+std::vector<std::string> competitors_of(const benchmark::State& state, KeyOf key_of)
+{
+    std::vector<std::string> keys = competitor_keys(key_of);
+    keys.resize(static_cast<std::size_t>(state.range(0)));
+    return keys;
+}
+
 void BM_ScanBaiduPage(benchmark::State& state)
 {
     const std::string& page = baidu_page();
     const std::string key = ranking::baidu_site_key(kSite);
+    const std::vector<std::string> others = competitors_of(state, ranking::baidu_site_key);
     for (auto _ : state) {
-        ranking::PageScan scan = ranking::scan_baidu_page(page, key);
+        ranking::PageScan scan = ranking::scan_baidu_page(page, key, others);
         benchmark::DoNotOptimize(scan);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -92,8 +114,9 @@ void BM_Scan360Page(benchmark::State& state)
 {
     const std::string& page = so360_page();
     const std::string key = ranking::so360_site_key(kSite);
+    const std::vector<std::string> others = competitors_of(state, ranking::so360_site_key);
     for (auto _ : state) {
-        ranking::PageScan scan = ranking::scan_360_page(page, key, 1);
+        ranking::PageScan scan = ranking::scan_360_page(page, key, 1, others);
         benchmark::DoNotOptimize(scan);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -104,8 +127,9 @@ void BM_ScanSogouPage(benchmark::State& state)
 {
     const std::string& page = sogou_page();
     const std::string key = ranking::sogou_site_key(kSite);
+    const std::vector<std::string> others = competitors_of(state, ranking::sogou_site_key);
     for (auto _ : state) {
-        ranking::PageScan scan = ranking::scan_sogou_page(page, key);
+        ranking::PageScan scan = ranking::scan_sogou_page(page, key, others);
         benchmark::DoNotOptimize(scan);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -127,8 +151,9 @@ void BM_MemmemBaiduPage(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ScanBaiduPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan360Page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSogouPage)->Unit(benchmark::kMillisecond);
+// /0: the site alone; /10: the site and ten competitors.
+BENCHMARK(BM_ScanBaiduPage)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan360Page)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSogouPage)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemBaiduPage)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
