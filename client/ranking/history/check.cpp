@@ -34,6 +34,30 @@ std::optional<Check> check_of(const ranking::Lookup& lookup, const std::string& 
     return check;
 }
 
+std::vector<Check> competitor_checks_of(const ranking::Lookup& lookup, const std::string& user,
+                                        const std::string& site, std::int64_t time_ms)
+{
+    std::vector<Check> checks;
+    for (const ranking::CompetitorRank& competitor : lookup.result.competitors) {
+        const ranking::RankReading reading =
+            ranking::read_competitor_rank(lookup.engine, competitor.rank);
+        Check check;
+        check.time_ms = time_ms;
+        check.user = text::trim(user);
+        check.site = site;
+        check.keyword = lookup.keyword;
+        check.engine = lookup.engine;
+        check.rank_text = competitor.rank;
+        check.position = reading.position;
+        check.state = reading.state;
+        if (reading.state == ranking::RankState::Ranked)
+            check.address = competitor.address;
+        check.competitor = competitor.site;
+        checks.push_back(std::move(check));
+    }
+    return checks;
+}
+
 std::string shown_address(std::string_view address)
 {
     if (address.empty() || address.find("://") != std::string_view::npos)
