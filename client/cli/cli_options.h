@@ -3,6 +3,7 @@
 
 #include "client/ranking/engine_id.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,15 @@ struct Options {
     std::string config_dir;  // --config-dir; empty: $XDG_CONFIG_HOME/varnel
     bool help = false;
     bool version = false;
+    // --competitors SITE,SITE: saved as the account's list (empty: cleared);
+    // not given: the saved list is used.
+    std::optional<std::vector<std::string>> competitors;
+    std::optional<int> alert_move;  // --alert-move N: saved in the alert rules
+    bool no_alerts = false;         // --no-alerts: saved in the alert rules
 };
+
+// An account keeps at most this many competitors.
+inline constexpr std::size_t kMaxCompetitors = 10;
 
 struct ParsedOptions {
     Options options;
