@@ -1,6 +1,7 @@
 #include "client/cli/cli_options.h"
 
 #include "client/cli/locale_text.h"
+#include "client/ranking/history/competitor_list.h"
 #include "client/ranking/rank_text.h"
 #include "text/cut.h"
 #include "text/fold.h"
@@ -42,14 +43,10 @@ bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engine
 // "a.cn, b.cn": each site once, in the order given; "" clears the list.
 bool parse_competitors(const std::string& text, std::vector<std::string>* sites, std::string* error)
 {
-    sites->clear();
-    for (const std::string& piece : text::split(text, ",")) {
-        const std::string site = text::trim(piece);
-        if (!site.empty() && std::find(sites->begin(), sites->end(), site) == sites->end())
-            sites->push_back(site);
-    }
-    if (sites->size() > kMaxCompetitors) {
-        *error = "--competitors takes at most " + std::to_string(kMaxCompetitors) + " sites";
+    *sites = history::tidy_competitors(text::split(text, ","));
+    if (sites->size() > history::kMaxCompetitors) {
+        *error =
+            "--competitors takes at most " + std::to_string(history::kMaxCompetitors) + " sites";
         return false;
     }
     return true;

@@ -29,9 +29,6 @@ struct Options {
     bool no_alerts = false;         // --no-alerts: saved in the alert rules
 };
 
-// An account keeps at most this many competitors.
-inline constexpr std::size_t kMaxCompetitors = 10;
-
 struct ParsedOptions {
     Options options;
     std::string error;  // empty when the arguments were good

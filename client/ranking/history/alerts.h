@@ -15,12 +15,12 @@ namespace history {
 
 // The account's rules; every one is on unless switched off.
 struct AlertRules {
-    bool enabled = true;         // false: no alert at all
-    bool top_ten = true;         // a keyword enters or leaves the top 10
-    int move_places = 5;         // it moves by at least this many places within
-                                 // the top 100; 0: never
-    bool top_hundred = true;     // it drops out of the top 100
-    bool failed_twice = true;    // its look-up failed twice in a row
+    bool enabled = true;           // false: no alert at all
+    bool top_ten = true;           // a keyword enters or leaves the top 10
+    int move_places = 5;           // it moves by at least this many places within
+                                   // the top 100; 0: never
+    bool top_hundred = true;       // it drops out of the top 100
+    bool failed_twice = true;      // its look-up failed twice in a row
     bool competitor_ahead = true;  // a competitor moves ahead of the site
 
     bool operator==(const AlertRules&) const = default;

@@ -110,7 +110,6 @@ int insert_checks(SqliteDb& db, const std::vector<Check>& checks)
     return SQLITE_DONE;
 }
 
-
 bool read_event(const Statement& row, AlertEvent* event)
 {
     event->time_ms = row.column_integer(0);

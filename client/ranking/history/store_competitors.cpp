@@ -83,9 +83,10 @@ std::vector<Check> HistoryStore::competitor_history(const std::string& user,
     return checks;
 }
 
-std::optional<Check> HistoryStore::last_competitor_result_before(
-    const std::string& user, const std::string& site, const std::string& keyword,
-    ranking::Engine engine, const std::string& competitor, std::int64_t before_ms)
+std::optional<Check>
+HistoryStore::last_competitor_result_before(const std::string& user, const std::string& site,
+                                            const std::string& keyword, ranking::Engine engine,
+                                            const std::string& competitor, std::int64_t before_ms)
 {
     std::optional<Check> found;
     run(
@@ -112,16 +113,17 @@ std::optional<Check> HistoryStore::last_competitor_result_before(
 
 std::vector<AlertEvent> HistoryStore::keyword_alerts(const std::string& user,
                                                      const std::string& site,
-                                                     const std::string& keyword,
-                                                     std::string* error)
+                                                     const std::string& keyword, std::string* error)
 {
     std::vector<AlertEvent> events;
     run(
         [&](SqliteDb& db) {
             events.clear();
-            Statement query(db, std::string("SELECT ") + kEventColumns +
-                                    " FROM alert_events WHERE user_name = ? AND site = ?"
-                                    " AND keyword = ? ORDER BY checked_at, engine, competitor <> '', competitor");
+            Statement query(
+                db,
+                std::string("SELECT ") + kEventColumns +
+                    " FROM alert_events WHERE user_name = ? AND site = ?"
+                    " AND keyword = ? ORDER BY checked_at, engine, competitor <> '', competitor");
             bind_keyword(query, user, site, keyword);
             return each_row(query, [&events](const Statement& row) {
                 AlertEvent event;
@@ -155,16 +157,16 @@ std::optional<std::vector<std::string>> HistoryStore::competitors(const std::str
 }
 
 bool HistoryStore::set_competitors(const std::string& site,
-                                   const std::vector<std::string>& competitors,
-                                   std::string* error)
+                                   const std::vector<std::string>& competitors, std::string* error)
 {
     std::string lines;
     for (const std::string& competitor : competitors)
         lines += (lines.empty() ? "" : "\n") + competitor;
     return run(
         [&](SqliteDb& db) {
-            Statement upsert(db, "INSERT INTO account_settings (site, competitors) VALUES (?, ?)"
-                                 " ON CONFLICT (site) DO UPDATE SET competitors = excluded.competitors");
+            Statement upsert(
+                db, "INSERT INTO account_settings (site, competitors) VALUES (?, ?)"
+                    " ON CONFLICT (site) DO UPDATE SET competitors = excluded.competitors");
             if (!upsert.ok())
                 return upsert.prepared();
             upsert.bind(1, std::string_view(site));

@@ -139,6 +139,68 @@ std::vector<history::Check> RankHistory::keyword_history(const QString& keyword)
     return checks;
 }
 
+std::vector<history::Check> RankHistory::competitor_history(const QString& keyword)
+{
+    history::HistoryStore* store = reader();
+    if (!store)
+        return {};
+    std::vector<history::Check> checks =
+        store->competitor_history(user(), site(), keyword.toStdString());
+    take_notice(*store);
+    return checks;
+}
+
+std::vector<history::AlertEvent> RankHistory::keyword_alerts(const QString& keyword)
+{
+    history::HistoryStore* store = reader();
+    if (!store)
+        return {};
+    std::vector<history::AlertEvent> alerts =
+        store->keyword_alerts(user(), site(), keyword.toStdString());
+    take_notice(*store);
+    return alerts;
+}
+
+std::vector<std::string> RankHistory::competitors()
+{
+    history::HistoryStore* store = reader();
+    if (!store)
+        return {};
+    std::optional<std::vector<std::string>> sites = store->competitors(site());
+    take_notice(*store);
+    return sites.value_or(std::vector<std::string>{});
+}
+
+QString RankHistory::set_competitors(const std::vector<std::string>& sites)
+{
+    history::HistoryStore* store = reader();
+    std::string error = "排名历史无法打开";
+    const bool saved = store && store->set_competitors(site(), sites, &error);
+    if (store)
+        take_notice(*store);
+    return saved ? QString() : QString::fromStdString(error);
+}
+
+history::AlertRules RankHistory::alert_rules()
+{
+    history::HistoryStore* store = reader();
+    if (!store)
+        return {};
+    std::optional<history::AlertRules> rules = store->alert_rules(site());
+    take_notice(*store);
+    return rules.value_or(history::AlertRules{});
+}
+
+QString RankHistory::set_alert_rules(const history::AlertRules& rules)
+{
+    history::HistoryStore* store = reader();
+    std::string error = "排名历史无法打开";
+    const bool saved = store && store->set_alert_rules(site(), rules, &error);
+    if (store)
+        take_notice(*store);
+    return saved ? QString() : QString::fromStdString(error);
+}
+
 void RankHistory::report(const QString& text)
 {
     // Once: the first problem is the one worth reading.

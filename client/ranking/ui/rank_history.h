@@ -6,6 +6,7 @@
 // list's tooltip.
 
 #include "client/ranking/engine_id.h"
+#include "client/ranking/history/alerts.h"
 #include "client/ranking/history/check.h"
 
 #include <QObject>
@@ -43,6 +44,15 @@ public:
     QString cell_tooltip(const QString& keyword, Engine engine, const QString& rank_text,
                          qint64 since_ms);
     std::vector<history::Check> keyword_history(const QString& keyword);
+    std::vector<history::Check> competitor_history(const QString& keyword);
+    std::vector<history::AlertEvent> keyword_alerts(const QString& keyword);
+
+    // The account's competitors and alert rules; saving says why it failed
+    // (empty when saved).
+    std::vector<std::string> competitors();
+    QString set_competitors(const std::vector<std::string>& sites);
+    history::AlertRules alert_rules();
+    QString set_alert_rules(const history::AlertRules& rules);
 
     // What the results list's tooltip says about the history; empty while
     // all is well.

@@ -93,11 +93,9 @@ TEST(SiteAlerts, TheSecondFailureInARowFiresOnce)
         std::vector<std::string> recent;  // newest first
         bool fires;
     } const cases[] = {
-        {{"查询失败", "第3个"}, true},
-        {{"查询失败"}, true},
+        {{"查询失败", "第3个"}, true},     {{"查询失败"}, true},
         {{"查询失败", "查询失败"}, false},  // the third: told already
-        {{"第3个", "查询失败"}, false},
-        {{}, false},
+        {{"第3个", "查询失败"}, false},    {{}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recent.empty() ? "first check" : c.recent[0]);
@@ -107,8 +105,9 @@ TEST(SiteAlerts, TheSecondFailureInARowFiresOnce)
         for (const std::string& rank : c.recent)
             outcome.recent.push_back(check(rank));
         const auto events = history::evaluate_alerts(outcome, {});
-        EXPECT_EQ(kinds_of(events), c.fires ? std::vector<std::string>{"failed_twice 查询失败→查询失败"}
-                                            : std::vector<std::string>{});
+        EXPECT_EQ(kinds_of(events), c.fires
+                                        ? std::vector<std::string>{"failed_twice 查询失败→查询失败"}
+                                        : std::vector<std::string>{});
     }
 }
 
@@ -122,12 +121,12 @@ TEST(CompetitorAlerts, FireWhenACompetitorMovesAheadOfTheSite)
         bool fires;
     } const cases[] = {
         {"第5个", "第5个", "第8个", "第3个", true},
-        {"第5个", "第9个", "第6个", "第6个", true},    // the site fell behind it
-        {"第5个", "第5个", "第3个", "第2个", false},   // ahead already
+        {"第5个", "第9个", "第6个", "第6个", true},   // the site fell behind it
+        {"第5个", "第5个", "第3个", "第2个", false},  // ahead already
         {"第5个", "第5个", "100名以外", "第4个", true},
         {"100名以外", "100名以外", "100名以外", "第60个", true},
         {"第5个", "第5个", "第8个", "第7个", false},
-        {"第5个", "第5个", "第8个", "-", false},       // not seen: unknown
+        {"第5个", "第5个", "第8个", "-", false},  // not seen: unknown
         {"第5个", "第5个", nullptr, "第1个", false},
         {"第5个", "查询失败", "第8个", "查询失败", false},
     };
@@ -171,7 +170,10 @@ TEST(AlertRules, ARuleSwitchedOffStaysQuiet)
          "第5个",
          {"moved 第12个→第5个"}},
         {"moves off", [](AlertRules& r) { r.move_places = 0; }, "第30个", "第20个", {}},
-        {"moves of three", [](AlertRules& r) { r.move_places = 3; }, "第30个", "第27个",
+        {"moves of three",
+         [](AlertRules& r) { r.move_places = 3; },
+         "第30个",
+         "第27个",
          {"moved 第30个→第27个"}},
         {"top 100 off: leaving the top ten is left",
          [](AlertRules& r) { r.top_hundred = false; },
