@@ -33,7 +33,8 @@ AlertRulesDialog::AlertRulesDialog(const history::AlertRules& rules, QWidget* pa
     m_places->setObjectName(QStringLiteral("提醒_变动名次"));
     m_places->setRange(1, 99);
     m_places->setSuffix(QStringLiteral(" 名"));
-    m_places->setValue(rules.move_places > 0 ? rules.move_places : history::AlertRules{}.move_places);
+    m_places->setValue(rules.move_places > 0 ? rules.move_places
+                                             : history::AlertRules{}.move_places);
     m_top_hundred = rule_box("提醒_前百", "跌出前100名", rules.top_hundred, this);
     m_failed_twice = rule_box("提醒_失败", "连续两次查询失败", rules.failed_twice, this);
     m_competitor_ahead =
@@ -61,10 +62,10 @@ AlertRulesDialog::AlertRulesDialog(const history::AlertRules& rules, QWidget* pa
     layout->addWidget(buttons);
     // The single rules mean nothing while alerts are off.
     auto follow = [this](bool on) {
-        for (QWidget* rule : {static_cast<QWidget*>(m_top_ten), static_cast<QWidget*>(m_move),
-                              static_cast<QWidget*>(m_places), static_cast<QWidget*>(m_top_hundred),
-                              static_cast<QWidget*>(m_failed_twice),
-                              static_cast<QWidget*>(m_competitor_ahead)})
+        for (QWidget* rule :
+             {static_cast<QWidget*>(m_top_ten), static_cast<QWidget*>(m_move),
+              static_cast<QWidget*>(m_places), static_cast<QWidget*>(m_top_hundred),
+              static_cast<QWidget*>(m_failed_twice), static_cast<QWidget*>(m_competitor_ahead)})
             rule->setEnabled(on);
     };
     connect(m_enabled, &QCheckBox::toggled, this, follow);

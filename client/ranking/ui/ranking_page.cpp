@@ -140,7 +140,9 @@ void RankingPage::open_trend(const QString& keyword)
     if (keyword.isEmpty())
         return;
     std::vector<history::Check> checks = m_history->keyword_history(keyword);
-    auto* dialog = new TrendDialog(keyword, std::move(checks), m_history->unreadable(), this);
+    TrendExtras extras{m_history->competitor_history(keyword), m_history->keyword_alerts(keyword)};
+    auto* dialog = new TrendDialog(keyword, std::move(checks), m_history->unreadable(), this,
+                                   std::move(extras));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

@@ -5,6 +5,7 @@
 #include "client/account/account_session.h"
 #include "client/ranking/history/history_store.h"
 #include "client/ranking/ui/ranking_page.h"
+#include "client/ranking/ui/trend_chart.h"
 #include "client/ui/app_context.h"
 #include "client/ui/seams.h"
 #include "client/web/endpoints.h"
@@ -14,13 +15,20 @@
 #include "support/temp_dir.h"
 #include "support/ui/controls.h"
 #include "support/ui/message_boxes.h"
+#include "support/xlsx_sheet.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
@@ -83,9 +91,8 @@ protected:
             return nullptr;
         menu->findChild<QAction*>(QString::fromUtf8(name))->trigger();
         menu->hide();
-        return page->findChild<QDialog*>(QString::fromUtf8(name == std::string("竞争对手…")
-                                                                ? "竞争对手"
-                                                                : name));
+        return page->findChild<QDialog*>(
+            QString::fromUtf8(name == std::string("竞争对手…") ? "竞争对手" : name));
     }
     void search(const char* keyword)
     {
@@ -186,6 +193,70 @@ TEST_F(CompetitorsTest, ASearchRanksTheCompetitorsAndNotifiesItsAlertsOnce)
     // One notification per search, never one per keyword or engine.
     QTest::qWait(300);
     EXPECT_EQ(bus.notices().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The trend dialog draws each competitor's line per engine, lighter, which
+// its legend entry switches off and on; the alerts are marked; the export
+// holds the competitors' checks too.
+TEST_F(CompetitorsTest, TheTrendShowsCompetitorLinesAndAlertMarks)
+{
+    const std::int64_t day = 24 * 3600 * 1000LL;
+    const std::int64_t now = history::utc_now_ms();
+    auto made = [&](std::int64_t days_ago, const char* rank, const char* competitor) {
+        history::Check c = *history::check_of({"园林绿化", ranking::Engine::Baidu, {rank, ""}},
+                                              "qinghe", site(), now - days_ago * day);
+        if (*competitor) {
+            c.competitor = competitor;
+            const ranking::RankReading r = ranking::read_competitor_rank(c.engine, rank);
+            c.state = r.state;
+            c.position = r.position;
+        }
+        return c;
+    };
+    const history::AlertEvent alert{
+        now - day, "园林绿化", ranking::Engine::Baidu, history::AlertKind::EnteredTopTen, "",
+        "第12个",  "第5个"};
+    ASSERT_TRUE(store()->add({made(2, "第12个", ""), made(2, "第3个", "http://www.rival.cn"),
+                              made(1, "第5个", ""), made(1, "第4个", "http://www.rival.cn")},
+                             "qinghe", site(), {alert}));
+
+    QTreeWidget* results = control<QTreeWidget>("超级列表框_检索结果");
+    results->addTopLevelItem(
+        new QTreeWidgetItem(QStringList{QStringLiteral("1"), QStringLiteral("园林绿化")}));
+    results->setCurrentItem(results->topLevelItem(0));
+    QDialog* dialog = open_from_menu("排名走势");
+    ASSERT_NE(dialog, nullptr);
+    auto* view = testsupport::control_below<QChartView>(dialog, "走势图");
+    auto* rival =
+        view->chart()->findChild<QLineSeries*>(QStringLiteral("百度 · http://www.rival.cn"));
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(rival->points().size(), 2);
+    EXPECT_EQ(rival->pen().style(), Qt::DashLine);
+    EXPECT_EQ(rival->pen().color(), ranking::engine_colour(ranking::Engine::Baidu).lighter(150));
+    QLegendMarker* entry = view->chart()->legend()->markers(rival).at(0);
+    Q_EMIT entry->clicked();
+    EXPECT_FALSE(rival->isVisible());
+    EXPECT_TRUE(entry->isVisible());
+    Q_EMIT entry->clicked();
+    EXPECT_TRUE(rival->isVisible());
+    auto* marks = view->chart()->findChild<QScatterSeries*>(QStringLiteral("提醒标记"));
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->points().size(), 1);
+    EXPECT_EQ(marks->points()[0].y(), 5);
+
+    const QString target = QString::fromStdString((config.path() / "走势.xlsx").string());
+    ui::set_save_file_handler(
+        [&](const QString&, const QString&, const QString&) { return target; });
+    testsupport::control_below<QPushButton>(dialog, "导出走势")->click();
+    ui::set_save_file_handler({});
+    const testsupport::Sheet sheet = testsupport::Sheet::read(target.toStdString());
+    EXPECT_EQ(sheet.cells.at("F1").text, "竞争对手");
+    EXPECT_EQ(sheet.cells.at("F4").text, "http://www.rival.cn");
+    EXPECT_EQ(sheet.cells.at("D4").text, "第4个");
 }
 
 }  // namespace
