@@ -139,66 +139,68 @@ std::vector<history::Check> RankHistory::keyword_history(const QString& keyword)
     return checks;
 }
 
-std::vector<history::Check> RankHistory::competitor_history(const QString& keyword)
+template <typename Read>
+auto RankHistory::read(Read read_store)
+    -> decltype(read_store(std::declval<history::HistoryStore&>()))
 {
     history::HistoryStore* store = reader();
     if (!store)
         return {};
-    std::vector<history::Check> checks =
-        store->competitor_history(user(), site(), keyword.toStdString());
+    auto value = read_store(*store);
     take_notice(*store);
-    return checks;
+    return value;
+}
+
+QString RankHistory::save(const std::function<bool(history::HistoryStore&, std::string*)>& write)
+{
+    history::HistoryStore* store = reader();
+    std::string error = "排名历史无法打开";
+    const bool saved = store && write(*store, &error);
+    if (store)
+        take_notice(*store);
+    return saved ? QString() : QString::fromStdString(error);
+}
+
+std::vector<history::Check> RankHistory::competitor_history(const QString& keyword)
+{
+    return read([&](history::HistoryStore& store) {
+        return store.competitor_history(user(), site(), keyword.toStdString());
+    });
 }
 
 std::vector<history::AlertEvent> RankHistory::keyword_alerts(const QString& keyword)
 {
-    history::HistoryStore* store = reader();
-    if (!store)
-        return {};
-    std::vector<history::AlertEvent> alerts =
-        store->keyword_alerts(user(), site(), keyword.toStdString());
-    take_notice(*store);
-    return alerts;
+    return read([&](history::HistoryStore& store) {
+        return store.keyword_alerts(user(), site(), keyword.toStdString());
+    });
 }
 
 std::vector<std::string> RankHistory::competitors()
 {
-    history::HistoryStore* store = reader();
-    if (!store)
-        return {};
-    std::optional<std::vector<std::string>> sites = store->competitors(site());
-    take_notice(*store);
-    return sites.value_or(std::vector<std::string>{});
+    return read([&](history::HistoryStore& store) {
+        return store.competitors(site()).value_or(std::vector<std::string>{});
+    });
 }
 
 QString RankHistory::set_competitors(const std::vector<std::string>& sites)
 {
-    history::HistoryStore* store = reader();
-    std::string error = "排名历史无法打开";
-    const bool saved = store && store->set_competitors(site(), sites, &error);
-    if (store)
-        take_notice(*store);
-    return saved ? QString() : QString::fromStdString(error);
+    return save([&](history::HistoryStore& store, std::string* error) {
+        return store.set_competitors(site(), sites, error);
+    });
 }
 
 history::AlertRules RankHistory::alert_rules()
 {
-    history::HistoryStore* store = reader();
-    if (!store)
-        return {};
-    std::optional<history::AlertRules> rules = store->alert_rules(site());
-    take_notice(*store);
-    return rules.value_or(history::AlertRules{});
+    return read([&](history::HistoryStore& store) {
+        return store.alert_rules(site()).value_or(history::AlertRules{});
+    });
 }
 
 QString RankHistory::set_alert_rules(const history::AlertRules& rules)
 {
-    history::HistoryStore* store = reader();
-    std::string error = "排名历史无法打开";
-    const bool saved = store && store->set_alert_rules(site(), rules, &error);
-    if (store)
-        take_notice(*store);
-    return saved ? QString() : QString::fromStdString(error);
+    return save([&](history::HistoryStore& store, std::string* error) {
+        return store.set_alert_rules(site(), rules, error);
+    });
 }
 
 void RankHistory::report(const QString& text)

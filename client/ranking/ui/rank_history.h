@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QTreeWidget;
@@ -63,6 +65,11 @@ public:
 
 private:
     history::HistoryStore* reader();
+    // A read or a write of the store, with its notice told; a read gives
+    // nothing, a write its error, while there is no store.
+    template <typename Read>
+    auto read(Read read_store) -> decltype(read_store(std::declval<history::HistoryStore&>()));
+    QString save(const std::function<bool(history::HistoryStore&, std::string*)>& write);
     void take_notice(history::HistoryStore& store);
     void tell_moved(const std::string& notice, const std::string& moved_to);
     void report(const QString& text);

@@ -107,13 +107,14 @@ QString text_of(std::string_view text)
 // One line, in pieces where positions are missing; the legend shows the
 // first piece only and, when `switchable`, turns all of them off and on.
 void add_line(QChart* chart, QAbstractAxis* x, QAbstractAxis* y, const QString& name,
-              const QPen& pen, const std::vector<history::Check>& checks, bool switchable)
+              const QPen& pen, const std::vector<history::Check>& checks, bool switchable,
+              const QString& object_name = {})
 {
     std::vector<QLineSeries*> pieces;
     for (const std::vector<history::Check>& run : history::position_runs(checks)) {
         auto* series = new QLineSeries;
         series->setName(name);
-        series->setObjectName(name);
+        series->setObjectName(object_name.isEmpty() ? name : object_name);
         series->setPen(pen);
         series->setPointsVisible(true);
         for (const history::Check& check : run)
@@ -141,6 +142,21 @@ void add_line(QChart* chart, QAbstractAxis* x, QAbstractAxis* y, const QString& 
             marker->setLabelBrush(label);
         });
     }
+}
+
+// A competitor as the legend names it: its host, without the scheme and
+// "www.", which every entry would repeat.
+QString short_site(const std::string& site)
+{
+    QString text = QString::fromStdString(site);
+    for (const QString& prefix : {QStringLiteral("http://"), QStringLiteral("https://")})
+        if (text.startsWith(prefix))
+            text = text.mid(prefix.size());
+    if (text.startsWith(QStringLiteral("www.")))
+        text = text.mid(4);
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
 }
 
 // The site's place on `engine` at `time_ms`, where an alert is marked.
@@ -195,10 +211,9 @@ QChartView* build_trend_chart(const std::vector<history::EngineTrend>& trends, Q
             QPen pen(engine_colour(trend.engine).lighter(150));
             pen.setWidthF(1.2);
             pen.setStyle(Qt::DashLine);
-            add_line(chart, x, y,
-                     text_of(engine_caption(trend.engine)) + QStringLiteral(" · ") +
-                         QString::fromStdString(site),
-                     pen, own, true);
+            const QString engine = text_of(engine_caption(trend.engine)) + QStringLiteral(" · ");
+            add_line(chart, x, y, engine + short_site(site), pen, own, true,
+                     engine + QString::fromStdString(site));
         }
     }
     if (!extras.alerts.empty()) {

@@ -235,6 +235,7 @@ TEST_F(CompetitorsTest, TheTrendShowsCompetitorLinesAndAlertMarks)
         view->chart()->findChild<QLineSeries*>(QStringLiteral("百度 · http://www.rival.cn"));
     ASSERT_NE(rival, nullptr);
     EXPECT_EQ(rival->points().size(), 2);
+    EXPECT_EQ(rival->name(), QStringLiteral("百度 · rival.cn"));
     EXPECT_EQ(rival->pen().style(), Qt::DashLine);
     EXPECT_EQ(rival->pen().color(), ranking::engine_colour(ranking::Engine::Baidu).lighter(150));
     QLegendMarker* entry = view->chart()->legend()->markers(rival).at(0);
