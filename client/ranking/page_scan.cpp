@@ -6,6 +6,7 @@
 #include "client/ranking/site_key.h"
 #include "text/cut.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,16 @@ std::string block_address(std::string_view page, std::string_view block, std::si
     return std::string(rest.substr(0, stop));
 }
 
+// Which byte values (modulo 64) a text holds: a text holding a byte the
+// other lacks cannot stand in it.
+std::uint64_t byte_mask(std::string_view text)
+{
+    std::uint64_t mask = 0;
+    for (const char c : text)
+        mask |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63u);
+    return mask;
+}
+
 // The sites one pass looks for: the customer's (index 0) and the
 // competitors'. Each takes its own first match; an empty key matches nothing
 // and is never waited for.
@@ -79,6 +90,11 @@ public:
         for (const std::string& key : competitors)
             m_keys.emplace_back(key);
         m_found.resize(m_keys.size());
+        // With competitors each block's address meets many keys: most are
+        // told apart by the bytes they hold, without a search.
+        m_sifted = m_keys.size() > 1;
+        for (const std::string_view key : m_keys)
+            m_masks.push_back(m_sifted ? byte_mask(key) : 0);
         for (std::size_t k = 0; k < m_keys.size(); ++k) {
             m_found[k] = m_keys[k].empty();
             m_open += m_found[k] ? 0 : 1;
@@ -98,8 +114,14 @@ public:
         std::string rank;
         std::string address;
         bool read = false;
+        const std::uint64_t mask = m_sifted ? byte_mask(matched) : 0;
         for (std::size_t k = 0; k < m_keys.size(); ++k) {
-            if (m_found[k] || !address_matches(matched, m_keys[k]))
+            if (m_found[k])
+                continue;
+            // Neither can hold the other when each has a byte the other lacks.
+            if (m_sifted && (m_masks[k] & ~mask) != 0 && (mask & ~m_masks[k]) != 0)
+                continue;
+            if (!address_matches(matched, m_keys[k]))
                 continue;
             if (!read) {
                 rank = rank_of();
@@ -125,6 +147,8 @@ public:
 private:
     PageScan& m_scan;
     std::vector<std::string_view> m_keys;
+    std::vector<std::uint64_t> m_masks;
+    bool m_sifted = false;
     std::vector<char> m_found;
     std::size_t m_open = 0;
 };
