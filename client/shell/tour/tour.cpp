@@ -188,13 +188,8 @@ void Tour::add_searches_and_trend(const QString& name)
         if (!results || results->topLevelItemCount() == 0)
             return fail(QStringLiteral("no search results"));
         results->setCurrentItem(results->topLevelItem(0));
-        Q_EMIT results->customContextMenuRequested(QPoint(10, 10));
-        auto* menu = results->findChild<QMenu*>(QStringLiteral("检索结果"));
-        QAction* trend = menu ? menu->findChild<QAction*>(QStringLiteral("排名走势")) : nullptr;
-        if (!trend)
+        if (!choose_result_entry(QStringLiteral("排名走势")))
             return fail(QStringLiteral("no 排名走势 entry"));
-        menu->hide();
-        trend->trigger();
         auto* dialog = window.findChild<QDialog*>(QStringLiteral("排名走势"));
         after(kSettleMs, [this, dialog, name] {
             if (save(dialog, name)) {
@@ -209,15 +204,8 @@ void Tour::add_competitor_step()
 {
     MainWindow& window = m_application.window();
     m_steps.push_back([this, &window] {
-        auto* results =
-            ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_检索结果"));
-        Q_EMIT results->customContextMenuRequested(QPoint(10, 10));
-        auto* menu = results->findChild<QMenu*>(QStringLiteral("检索结果"));
-        QAction* entry = menu ? menu->findChild<QAction*>(QStringLiteral("竞争对手…")) : nullptr;
-        if (!entry)
+        if (!choose_result_entry(QStringLiteral("竞争对手…")))
             return fail(QStringLiteral("no 竞争对手… entry"));
-        menu->hide();
-        entry->trigger();
         auto* dialog = window.findChild<QDialog*>(QStringLiteral("竞争对手"));
         auto* list = dialog
                          ? ui::find_control<QPlainTextEdit>(dialog, QStringLiteral("竞争对手列表"))
@@ -230,6 +218,22 @@ void Tour::add_competitor_step()
         save->click();
         next();
     });
+}
+
+bool Tour::choose_result_entry(const QString& name)
+{
+    auto* results = ui::find_control<QTreeWidget>(&m_application.window(),
+                                                  QStringLiteral("超级列表框_检索结果"));
+    if (!results)
+        return false;
+    Q_EMIT results->customContextMenuRequested(QPoint(10, 10));
+    auto* menu = results->findChild<QMenu*>(QStringLiteral("检索结果"));
+    QAction* entry = menu ? menu->findChild<QAction*>(name) : nullptr;
+    if (!entry)
+        return false;
+    menu->hide();
+    entry->trigger();
+    return true;
 }
 
 bool Tour::feature_buttons_back() const

@@ -41,6 +41,8 @@ private:
     void add_searches_and_trend(const QString& name);
     // The rival sites the simulator lists, saved through 竞争对手….
     void add_competitor_step();
+    // Opens the results' menu and chooses its entry `name`; false when there is none.
+    bool choose_result_entry(const QString& name);
     bool search_done() const;
     // The page switch has given the feature buttons back: a page's work is done.
     bool feature_buttons_back() const;
