@@ -1,5 +1,6 @@
 // 1000 sequential GETs to varnel-sim through http_request (which keeps its
-// connection from one request to the next), side by side with the same 1000
+// connection from one request to the next), with the log off and on (a line
+// per request), side by side with the same 1000
 // through one curl process that reuses its connection, through a curl process
 // per request, and through http_request with its idle connections closed
 // before every request (a new connection each time). Prints the ratios at
@@ -10,6 +11,8 @@
 
 #include "client/web/connection_pool.h"
 #include "client/web/http.h"
+
+#include "log_switch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +104,7 @@ int run(std::vector<std::string> args)
 
 void BM_http_request(benchmark::State& state)
 {
+    const LogSwitch log(state);
     for (auto _ : state) {
         for (int i = 0; i < requests_per_run; ++i) {
             web::HttpRequest request;
@@ -150,7 +154,11 @@ void BM_curl_one_process(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * requests_per_run);
 }
 
-BENCHMARK(BM_http_request)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_http_request)
+    ->Apply(log_off_and_on)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_http_request_new_connections)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -165,10 +173,14 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                ratios.add(run, run.GetAdjustedRealTime());
+                if (run.run_name.args.empty())
+                    times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
     }
     std::map<std::string, double> times;
+    LogRatios ratios;
 };
 
 }  // namespace
@@ -182,10 +194,13 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
+    auto& t = reporter.times;
+    std::printf("\n");
+    reporter.ratios.print("BM_http_request", std::to_string(requests_per_run) + " GETs");
+    if (const double off = reporter.ratios.fastest_off("BM_http_request"); off > 0)
+        t["BM_http_request"] = off;
     if (t.count("BM_http_request") && t.count("BM_curl_process_per_request"))
-        std::printf("\n%d GETs: curl process per request / http_request = %.2fx\n",
-                    requests_per_run,
+        std::printf("%d GETs: curl process per request / http_request = %.2fx\n", requests_per_run,
                     t.at("BM_curl_process_per_request") / t.at("BM_http_request"));
     if (t.count("BM_http_request") && t.count("BM_curl_one_process"))
         std::printf("%d GETs: curl one reusing process / http_request = %.2fx\n", requests_per_run,

@@ -1,12 +1,17 @@
 // One look-up's scan of a 2 MB result page (cut into blocks, match each
 // block's address) beside memmem over the same bytes, the floor any scan
-// that reads the whole page once stands on; and the same scan looking for
-// ten competitors as well, beside the site alone.
+// that reads the whole page once stands on. Each scan runs with the log off
+// and on; on, every scan also writes the line its page's request leaves (the
+// scan itself logs nothing). And each scan looking for ten competitors as
+// well, beside the site alone.
 #include "client/ranking/page_scan.h"
 #include "client/ranking/site_key.h"
 
+#include "log_switch.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,17 +20,6 @@ namespace {
 
 constexpr std::size_t kPageSize = 2 * 1024 * 1024;
 const std::string kSite = "http://www.acme-pumps.cn";
-
-// Ten competitors the page does not list either: every block is matched
-// against all eleven keys.
-using KeyOf = std::string (*)(std::string_view);
-std::vector<std::string> competitor_keys(KeyOf key_of)
-{
-    std::vector<std::string> keys;
-    for (int i = 1; i <= 10; ++i)
-        keys.push_back(key_of("http://www.rival-pumps" + std::to_string(i) + ".cn"));
-    return keys;
-}
 
 // Filler the size of a result's abstract, scripts and tracking attributes:
 // dense markup, as result pages are, so that marker searches meet many "<".
@@ -89,22 +83,21 @@ const std::string& sogou_page()
     return page;
 }
 
-// state.range(0): the number of competitors looked for besides the site.
-std::vector<std::string> competitors_of(const benchmark::State& state, KeyOf key_of)
+// What http_request writes for the page a scan reads; nothing while the log is off.
+void page_request_line()
 {
-    std::vector<std::string> keys = competitor_keys(key_of);
-    keys.resize(static_cast<std::size_t>(state.range(0)));
-    return keys;
+    platform::log_info("varnel.web", "GET http://www.example.com/s 200 (120 ms)");
 }
 
 void BM_ScanBaiduPage(benchmark::State& state)
 {
+    const LogSwitch log(state);
     const std::string& page = baidu_page();
     const std::string key = ranking::baidu_site_key(kSite);
-    const std::vector<std::string> others = competitors_of(state, ranking::baidu_site_key);
     for (auto _ : state) {
-        ranking::PageScan scan = ranking::scan_baidu_page(page, key, others);
+        ranking::PageScan scan = ranking::scan_baidu_page(page, key);
         benchmark::DoNotOptimize(scan);
+        page_request_line();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
@@ -112,12 +105,13 @@ void BM_ScanBaiduPage(benchmark::State& state)
 
 void BM_Scan360Page(benchmark::State& state)
 {
+    const LogSwitch log(state);
     const std::string& page = so360_page();
     const std::string key = ranking::so360_site_key(kSite);
-    const std::vector<std::string> others = competitors_of(state, ranking::so360_site_key);
     for (auto _ : state) {
-        ranking::PageScan scan = ranking::scan_360_page(page, key, 1, others);
+        ranking::PageScan scan = ranking::scan_360_page(page, key, 1);
         benchmark::DoNotOptimize(scan);
+        page_request_line();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
@@ -125,12 +119,13 @@ void BM_Scan360Page(benchmark::State& state)
 
 void BM_ScanSogouPage(benchmark::State& state)
 {
+    const LogSwitch log(state);
     const std::string& page = sogou_page();
     const std::string key = ranking::sogou_site_key(kSite);
-    const std::vector<std::string> others = competitors_of(state, ranking::sogou_site_key);
     for (auto _ : state) {
-        ranking::PageScan scan = ranking::scan_sogou_page(page, key, others);
+        ranking::PageScan scan = ranking::scan_sogou_page(page, key);
         benchmark::DoNotOptimize(scan);
+        page_request_line();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
@@ -149,11 +144,98 @@ void BM_MemmemBaiduPage(benchmark::State& state)
                             static_cast<int64_t>(page.size()));
 }
 
+// Ten competitors the page does not list either: every block is matched
+// against all eleven keys. state.range(0): how many are looked for.
+using KeyOf = std::string (*)(std::string_view);
+template <typename Scan>
+void scan_with_competitors(benchmark::State& state, const std::string& page, KeyOf key_of,
+                           Scan scan)
+{
+    std::vector<std::string> others;
+    for (int i = 1; i <= state.range(0); ++i)
+        others.push_back(key_of("http://www.rival-pumps" + std::to_string(i) + ".cn"));
+    const std::string key = key_of(kSite);
+    for (auto _ : state) {
+        ranking::PageScan found = scan(page, key, others);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
+}
+
+void BM_CompetitorsBaiduPage(benchmark::State& state)
+{
+    scan_with_competitors(state, baidu_page(), ranking::baidu_site_key,
+                          [](const auto& page, const auto& key, const auto& others) {
+                              return ranking::scan_baidu_page(page, key, others);
+                          });
+}
+
+void BM_Competitors360Page(benchmark::State& state)
+{
+    scan_with_competitors(state, so360_page(), ranking::so360_site_key,
+                          [](const auto& page, const auto& key, const auto& others) {
+                              return ranking::scan_360_page(page, key, 1, others);
+                          });
+}
+
+void BM_CompetitorsSogouPage(benchmark::State& state)
+{
+    scan_with_competitors(state, sogou_page(), ranking::sogou_site_key,
+                          [](const auto& page, const auto& key, const auto& others) {
+                              return ranking::scan_sogou_page(page, key, others);
+                          });
+}
+
+// Keeps the console output and the log off / on times of each scan.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            ratios.add(run, run.GetAdjustedCPUTime());
+    }
+    LogRatios ratios;
+};
+
 }  // namespace
 
-// /0: the site alone; /10: the site and ten competitors.
-BENCHMARK(BM_ScanBaiduPage)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan360Page)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSogouPage)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBaiduPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan360Page)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSogouPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemBaiduPage)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The site alone and with ten competitors, twice each and alternating.
+BENCHMARK(BM_CompetitorsBaiduPage)
+    ->ArgName("competitors")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(0)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Competitors360Page)
+    ->ArgName("competitors")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(0)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompetitorsSogouPage)
+    ->ArgName("competitors")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(0)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    for (const char* name : {"BM_ScanBaiduPage", "BM_Scan360Page", "BM_ScanSogouPage"})
+        reporter.ratios.print(name, name);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 // Whole-file reads and atomic replacement.
 
 #include "platform/platform.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,9 +11,7 @@
 
 namespace platform {
 
-namespace {
-
-bool write_all(int fd, const std::string& bytes)
+bool write_all(int fd, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -25,8 +24,6 @@ bool write_all(int fd, const std::string& bytes)
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> read_file(const std::string& path)
 {

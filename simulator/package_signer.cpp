@@ -1,5 +1,6 @@
 #include "simulator/package_signer.h"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 namespace sim {
@@ -38,14 +39,16 @@ std::string release_statement_file(const std::string& secret_key, std::string_vi
     constexpr std::size_t piece_size = std::size_t{4} << 20;
     if (secret_key.size() != crypto_sign_SECRETKEYBYTES || sodium_init() < 0 || bytes.empty())
         return {};
-    std::string text = "varnel release statement 1\nfile " + file_name + "\nsize " +
+    std::string text = "varnel release statement 2\nfile " + file_name + "\nsize " +
                        std::to_string(bytes.size()) + "\nrelease " + std::to_string(release) +
                        "\nversion V3.1.0\npiece-size " + std::to_string(piece_size) + "\n";
     for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
         const std::string_view piece = bytes.substr(at, piece_size);
         unsigned char hash[32];
-        crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(piece.data()),
-                           piece.size(), nullptr, 0);
+        unsigned int length = 0;
+        if (EVP_Digest(piece.data(), piece.size(), hash, &length, EVP_sha256(), nullptr) != 1 ||
+            length != sizeof hash)
+            return {};
         char hex[2 * sizeof hash + 1];
         sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
         text += "piece " + std::string(hex) + "\n";

@@ -1,6 +1,6 @@
 #pragma once
 // Signs the packages the download role serves, the way a publisher does: a
-// release statement (file name, size, release number, version, BLAKE2b-256 of
+// release statement (file name, size, release number, version, SHA-256 of
 // each 4 MiB piece) and its Ed25519 signature, made with the test key pair
 // kept in fixtures/downloads/ (update-key.secret, update-key.pub). The format
 // is the updater's (update/release_statement.h), written here again since the

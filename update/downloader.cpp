@@ -1,11 +1,13 @@
 #include "update/downloader.h"
 
+#include "platform/log.h"
 #include "text/fold.h"
 #include "text/percent.h"
 #include "update/content_range.h"
 #include "update/piece_check.h"
 #include "update/piece_queue.h"
 #include "update/release_signing.h"
+#include "update/update_log.h"
 #include "version/version.h"
 
 #include <curl/curl.h>
@@ -81,10 +83,53 @@ struct EngineTransfer {
     ReplyVerdict verdict = ReplyVerdict::Pending;
     bool write_failed = false;
     Clock::time_point connected_seen{};
-    std::int64_t piece = -1;  // Refetch: the statement's piece
-    std::string url;          // empty: the package's address
-    std::string body;         // the statement's bytes
+    std::int64_t piece = -1;           // Refetch: the statement's piece
+    std::string url;                   // empty: the package's address
+    std::string body;                  // the statement's bytes
+    char error[CURL_ERROR_SIZE] = "";  // libcurl's words on a failure
 };
+
+namespace {
+
+const char* role_name(TransferRole role)
+{
+    switch (role) {
+    case TransferRole::Probe: return "probe";
+    case TransferRole::Range: return "piece";
+    case TransferRole::Whole: return "whole file";
+    case TransferRole::Statement: return "statement";
+    case TransferRole::Refetch: return "piece again";
+    }
+    return "transfer";
+}
+
+// One line per request: method, address without its query, the range, the
+// status or libcurl's error, and the time it took.
+void log_transfer(const EngineTransfer& t, CURLcode code)
+{
+    const platform::LogLevel level =
+        code == CURLE_OK ? platform::LogLevel::Info : platform::LogLevel::Warning;
+    if (!platform::log_enabled(level, update::kLogCategory))
+        return;
+    char* url = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+    curl_off_t micros = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_TOTAL_TIME_T, &micros);
+    std::string line = std::string(t.role == TransferRole::Probe ? "HEAD " : "GET ") +
+                       platform::address_for_log(url ? url : "") + " (" + role_name(t.role);
+    if (t.last >= 0)
+        line += " " + std::to_string(t.first) + "-" + std::to_string(t.last);
+    line += ") ";
+    if (code == CURLE_OK)
+        line += std::to_string(t.reply.status);
+    else
+        line += "failed: " + std::string(*t.error ? t.error : curl_easy_strerror(code)) +
+                (t.reply.status ? " (status " + std::to_string(t.reply.status) + ")" : "");
+    line += " " + std::to_string(micros / 1000) + " ms";
+    platform::log_write(level, update::kLogCategory, line);
+}
+
+}  // namespace
 
 class Downloader::Task {
 public:
@@ -366,6 +411,9 @@ bool Downloader::Task::size_as_stated(const Probe& probed)
 {
     if (!m_statement || !probed.ok || probed.length == m_statement->size)
         return true;
+    platform::log_warning(kLogCategory, "the package has " + std::to_string(probed.length) +
+                                            " bytes, its statement says " +
+                                            std::to_string(m_statement->size));
     set_verdict(PackageVerdict::OtherFile);
     return false;
 }
@@ -392,9 +440,13 @@ void Downloader::Task::report_written(const EngineTransfer& written)
 std::optional<Downloader::Task::Outcome> Downloader::Task::on_mismatch(std::int64_t piece)
 {
     if (m_whole_mode || !m_refetched.insert(piece).second) {
+        platform::log_warning(kLogCategory, "piece " + std::to_string(piece) +
+                                                " does not match its statement: bad signature");
         set_verdict(PackageVerdict::BadSignature);
         return Outcome::Failed;
     }
+    platform::log_warning(kLogCategory, "piece " + std::to_string(piece) +
+                                            " does not match its statement; fetching it again");
     m_check->hold(piece);
     EngineTransfer& t = new_transfer(TransferRole::Refetch);
     configure(t);
@@ -468,6 +520,7 @@ void Downloader::Task::configure(EngineTransfer& t)
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.url.empty() ? m_url.c_str() : t.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // Cancelling during a slow name lookup must not wait for the resolver thread.
@@ -541,6 +594,7 @@ Downloader::Task::Outcome Downloader::Task::drive(const DoneHandler& on_done)
             EngineTransfer* t = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
             const CURLcode code = message->data.result;
+            log_transfer(*t, code);
             remove(*t);
             if (cancelled())
                 return Outcome::Cancelled;
@@ -587,16 +641,38 @@ bool Downloader::Task::fetch_statement()
     }
     PackageVerdict verdict = PackageVerdict::NotChecked;
     std::optional<ReleaseStatement> statement;
-    if (fetched == StatementFetch::Refused)
+    std::string why;
+    if (fetched == StatementFetch::Refused) {
         verdict = PackageVerdict::BadSignature;
+        why = t.write_failed ? "the reply is larger than a statement"
+                             : "the reply has status " + std::to_string(t.reply.status);
+    } else if (fetched == StatementFetch::NoAnswer) {
+        why = "no answer";
+    }
     if (fetched == StatementFetch::Arrived) {
         CheckedStatement checked = check_statement_file(t.body, *m_options.trust_key);
         verdict = checked.statement ? judge_statement(*checked.statement, m_options.address_name,
                                                       m_options.lowest_release)
                                     : PackageVerdict::BadSignature;
+        if (!checked.statement)
+            why = checked.error;
+        else
+            why = "it names \"" + checked.statement->file_name + "\", " +
+                  std::to_string(checked.statement->size) + " bytes, release " +
+                  std::to_string(checked.statement->release) + "; expected \"" +
+                  m_options.address_name + "\", release at least " +
+                  std::to_string(m_options.lowest_release);
         if (verdict == PackageVerdict::Good)
             statement = std::move(checked.statement);
     }
+    platform::log(verdict == PackageVerdict::Good ? platform::LogLevel::Info
+                                                  : platform::LogLevel::Warning,
+                  kLogCategory,
+                  std::string("release statement: ") +
+                      (verdict == PackageVerdict::Good         ? "signature good"
+                       : verdict == PackageVerdict::NotChecked ? "not checked"
+                                                               : verdict_name(verdict)) +
+                      (why.empty() ? "" : ": " + why));
     {
         std::lock_guard lock(m_result_mutex);
         m_statement_fetch = fetched;
@@ -643,6 +719,10 @@ bool Downloader::Task::reserve(std::int64_t size)
     if (::fstatvfs(m_fd, &room) == 0) {
         const auto free = static_cast<long double>(room.f_bavail) * room.f_frsize;
         if (free < static_cast<long double>(size) + m_options.free_space_margin) {
+            platform::log_warning(kLogCategory, "disk full: " + std::to_string(size) +
+                                                    " bytes needed, " +
+                                                    std::to_string(static_cast<long long>(free)) +
+                                                    " free in " + m_options.destination);
             m_disk_full = true;
             return false;
         }
@@ -805,6 +885,9 @@ ReplyVerdict Downloader::Task::judge_reply_and_reserve(EngineTransfer& t)
     m_total = t.reply.content_length;
     if (m_statement) {
         if (m_total >= 0 && m_total != m_statement->size) {
+            platform::log_warning(kLogCategory, "the package has " + std::to_string(m_total) +
+                                                    " bytes, its statement says " +
+                                                    std::to_string(m_statement->size));
             set_verdict(PackageVerdict::OtherFile);
             return ReplyVerdict::Bad;
         }

@@ -1,5 +1,6 @@
 #include "update/install_transaction.h"
 
+#include "platform/log.h"
 #include "update/install_journal.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
@@ -225,6 +227,16 @@ bool finish(const std::vector<JournalEntry>& entries)
     return ok;
 }
 
+constexpr std::string_view kLogCategory = "varnel.update";
+
+// The step, the file and what the system said (errno of the last call).
+void log_failed_step(std::string_view step, const fs::path& path)
+{
+    const int error = errno;
+    platform::log_warning(kLogCategory, "install failed: " + std::string(step) + " " +
+                                            path.string() + ": " + std::strerror(error));
+}
+
 }  // namespace
 
 ApplyResult apply_plan(const InstallPlan& plan, const fs::path& journal,
@@ -250,12 +262,14 @@ ApplyResult apply_plan(const InstallPlan& plan, const fs::path& journal,
     }
     // Nothing is touched before the whole plan is on disk.
     if (!write_journal(journal, journal_text(entries))) {
+        log_failed_step("cannot write the journal", journal);
         remove_file(journal);
         return ApplyResult::RolledBack;
     }
     bool ok = true;
     for (const fs::path& folder : plan.new_folders) {
         if (::mkdir(folder.c_str(), 0777) != 0) {
+            log_failed_step("cannot make the folder", folder);
             ok = false;
             break;
         }
@@ -271,26 +285,42 @@ ApplyResult apply_plan(const InstallPlan& plan, const fs::path& journal,
         ok = entry.placed.has_value();
         if (ok)
             placed += placed_text(first_file + i, *entry.placed);
+        else
+            log_failed_step("cannot write the new copy of", plan.files[i].target);
     }
-    ok = ok && sync_folders(folders) && append_journal(journal, placed);
+    if (ok && !(sync_folders(folders) && append_journal(journal, placed))) {
+        log_failed_step("cannot flush the new copies into the journal", journal);
+        ok = false;
+    }
     for (std::size_t i = 0; ok && i < plan.files.size(); ++i) {
         const FileStep& step = plan.files[i];
         const JournalEntry& entry = entries[first_file + i];
         ok = (!before_file || before_file(i)) &&
              (!step.replaces || rename_new(step.target, entry.saved)) &&
              rename_new(entry.staged, step.target);
+        if (!ok)
+            log_failed_step("cannot put in place", step.target);
     }
     // The new files are on disk under their names before the commit, and the
     // commit is before any old copy goes.
-    ok = ok && sync_folders(folders) && append_journal(journal, kJournalCommit);
+    if (ok && !(sync_folders(folders) && append_journal(journal, kJournalCommit))) {
+        log_failed_step("cannot commit the journal", journal);
+        ok = false;
+    }
     if (!ok) {
-        if (!roll_back(entries))
+        if (!roll_back(entries)) {
+            platform::log_warning(kLogCategory, "install: roll-back incomplete, journal kept at " +
+                                                    journal.string());
             return ApplyResult::RollbackFailed;
+        }
+        platform::log_info(kLogCategory, "install: rolled back, the install path is as it was");
         remove_file(journal);
         return ApplyResult::RolledBack;
     }
     if (finish(entries))
         remove_file(journal);
+    platform::log_info(kLogCategory, "install: " + std::to_string(plan.files.size()) +
+                                         " files in place, committed");
     return ApplyResult::Applied;
 }
 

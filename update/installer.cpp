@@ -1,7 +1,9 @@
 #include "update/installer.h"
 
+#include "platform/log.h"
 #include "text/percent.h"
 #include "update/install_plan.h"
+#include "update/update_log.h"
 
 #include <system_error>
 
@@ -10,6 +12,21 @@ namespace update {
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* unpack_error_name(UnpackError error)
+{
+    switch (error) {
+    case UnpackError::None: return "none";
+    case UnpackError::CannotOpen: return "not an archive, or its directory is damaged";
+    case UnpackError::BadName: return "an entry name that is neither UTF-8 nor GBK";
+    case UnpackError::UnsafePath: return "an entry outside the folder";
+    case UnpackError::UnsupportedEntry: return "a link, device or encrypted entry";
+    case UnpackError::OverLimit: return "too many entries or bytes";
+    case UnpackError::CorruptData: return "corrupt data (CRC or length)";
+    case UnpackError::WriteFailed: return "an entry could not be written";
+    }
+    return "unknown";
+}
 
 InstallResult from_apply(ApplyResult result)
 {
@@ -63,17 +80,30 @@ InstallResult install_zip(const UpdatePaths& paths, const std::string& install_p
 {
     // A path without any folder would copy relative to wherever we run.
     const std::string target = zip_install_target(install_path);
-    if (target.empty())
+    if (target.empty()) {
+        platform::log_warning(kLogCategory,
+                              "install failed: no folder in the install path " + install_path);
         return InstallResult::NoTarget;
+    }
     const UnpackResult unpacked =
         unpack_archive(paths.download_file(DownloadKind::Zip), paths.unpack_dir(), limits);
-    if (!unpacked.ok())
+    if (!unpacked.ok()) {
+        platform::log_warning(kLogCategory, std::string("install failed: unpack: ") +
+                                                unpack_error_name(unpacked.error) + "; entry \"" +
+                                                unpacked.entry + "\"");
         return InstallResult::UnpackFailed;
+    }
+    platform::log_info(kLogCategory, "unpacked into " + paths.unpack_dir().string() +
+                                         ", installing below " + target);
     std::error_code ec;
     fs::remove(paths.download_file(DownloadKind::Zip), ec);
     auto plan = plan_tree(paths.unpack_dir(), target, unpacked.modes);
-    if (plan && hooks.extend_plan && !hooks.extend_plan(*plan))
+    if (!plan)
+        platform::log_warning(kLogCategory, "install failed: no plan for " + target);
+    else if (hooks.extend_plan && !hooks.extend_plan(*plan)) {
+        platform::log_warning(kLogCategory, "install failed: the release number cannot go in");
         plan.reset();
+    }
     const InstallResult result =
         plan ? from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file))
              : InstallResult::CopyFailed;
@@ -85,11 +115,17 @@ InstallResult install_exe(const UpdatePaths& paths, const std::string& install_p
                           std::string_view address, const InstallHooks& hooks)
 {
     const std::string target = exe_install_target(install_path, address);
-    if (target.empty())
+    if (target.empty()) {
+        platform::log_warning(kLogCategory, "install failed: no file name for " + install_path);
         return InstallResult::NoTarget;
+    }
     auto plan = plan_file(paths.download_file(DownloadKind::Exe), target);
-    if (plan && hooks.extend_plan && !hooks.extend_plan(*plan))
+    if (!plan)
+        platform::log_warning(kLogCategory, "install failed: no plan for " + target);
+    else if (hooks.extend_plan && !hooks.extend_plan(*plan)) {
+        platform::log_warning(kLogCategory, "install failed: the release number cannot go in");
         plan.reset();
+    }
     if (!plan)
         return InstallResult::CopyFailed;
     return from_apply(apply_plan(*plan, paths.journal_file(), hooks.before_file));

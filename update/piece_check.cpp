@@ -1,5 +1,7 @@
 #include "update/piece_check.h"
 
+#include "update/piece_hash.h"
+
 #include <sodium.h>
 
 #include <unistd.h>
@@ -23,7 +25,7 @@ struct PieceCheck::Piece {
     std::int64_t first = 0;
     std::int64_t length = 0;
     PieceHash expected{};
-    crypto_generichash_state state{};
+    PieceHasher state;
     std::int64_t hashed = 0;
     bool busy = false;      // a worker holds `state`
     bool stale = false;     // started over while busy: the worker throws its step away
@@ -43,7 +45,7 @@ PieceCheck::PieceCheck(int fd, const ReleaseStatement& statement, std::function<
         piece.first = piece_first(static_cast<std::int64_t>(i));
         piece.length = piece_length(m_size, static_cast<std::int64_t>(i));
         piece.expected = i < statement.pieces.size() ? statement.pieces[i] : PieceHash{};
-        ::crypto_generichash_init(&piece.state, nullptr, 0, piece.expected.size());
+        piece.state.start();
     }
     if (workers <= 0)
         workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -84,7 +86,7 @@ void PieceCheck::start_over(Piece& piece)
         piece.stale = true;
         return;
     }
-    ::crypto_generichash_init(&piece.state, nullptr, 0, piece.expected.size());
+    piece.state.start();
     piece.hashed = 0;
 }
 
@@ -196,12 +198,11 @@ void PieceCheck::work()
             done += got;
         }
         if (read)
-            ::crypto_generichash_update(&piece->state, buffer.data(),
-                                        static_cast<unsigned long long>(done));
+            read = piece->state.add(buffer.data(), static_cast<std::size_t>(done));
         PieceHash hash{};
         const bool last = read && to == piece->length;
-        if (last)
-            ::crypto_generichash_final(&piece->state, hash.data(), hash.size());
+        if (last && !piece->state.finish(hash))
+            hash.fill(0);
         lock.lock();
         piece->busy = false;
         if (piece->stale) {

@@ -1,7 +1,7 @@
 #pragma once
 // Checks a file that is being downloaded against the pieces of its release
 // statement. A small pool of workers (one per core) reads back, from the page
-// cache, what is whole from the file's start and feeds each piece's BLAKE2b
+// cache, what is whole from the file's start and feeds each piece's SHA-256
 // as its bytes land, several pieces at once; a piece is judged the moment its
 // last byte is hashed. The transfer loop only says how far the file is whole
 // and never hashes itself.

@@ -56,13 +56,6 @@ private:
 
 }  // namespace
 
-PieceHash hash_piece(const unsigned char* data, std::size_t size)
-{
-    PieceHash hash{};
-    ::crypto_generichash(hash.data(), hash.size(), data, size, nullptr, 0);
-    return hash;
-}
-
 bool signature_fits(std::string_view signed_bytes, const Signature& signature, const PublicKey& key)
 {
     return sodium_ready() &&

@@ -1,8 +1,8 @@
 #pragma once
-// The crypto around release statements (libsodium): BLAKE2b-256 of a piece,
-// the Ed25519 signature of the statement's exact bytes, and the publisher's
-// side: describing a package file and signing what it says.
+// The crypto around release statements (libsodium): the Ed25519 signature of the statement's exact
+// bytes, and the publisher's side: describing a package file and signing what it says.
 
+#include "update/piece_hash.h"
 #include "update/release_statement.h"
 #include "update/signature.h"
 
@@ -14,9 +14,6 @@
 #include <string_view>
 
 namespace update {
-
-// crypto_generichash with a 32-byte result and no key.
-PieceHash hash_piece(const unsigned char* data, std::size_t size);
 
 // One call of crypto_sign_verify_detached over `signed_bytes`.
 bool signature_fits(std::string_view signed_bytes, const Signature& signature,

@@ -4,13 +4,13 @@
 // at the package's address + ".sig" is the statement followed by one line
 // with the Ed25519 signature of the statement's exact bytes:
 //
-//   varnel release statement 1
+//   varnel release statement 2
 //   file client.zip
 //   size 8412337
 //   release 7
 //   version V3.0.7
 //   piece-size 4194304
-//   piece <BLAKE2b-256 of bytes 0..4194303, 64 lower-case hex digits>
+//   piece <SHA-256 of bytes 0..4194303, 64 lower-case hex digits>
 //   piece <... one line per piece, in order; the last one may be shorter>
 //   signature <base64 of the 64-byte signature>
 //
@@ -28,7 +28,8 @@
 
 namespace update {
 
-inline constexpr std::string_view kStatementHeader = "varnel release statement 1";
+// Form 1 hashed its pieces with BLAKE2b; it is refused by its first line.
+inline constexpr std::string_view kStatementHeader = "varnel release statement 2";
 inline constexpr std::int64_t kPieceSize = std::int64_t{4} << 20;
 // The engine's own limit on a download; a statement cannot describe more.
 inline constexpr std::int64_t kMaxPackageSize = std::int64_t{2} << 30;

@@ -1,6 +1,8 @@
 #include "update/update_run.h"
 
+#include "platform/log.h"
 #include "update/release_policy.h"
+#include "update/update_log.h"
 
 #include <fstream>
 #include <system_error>
@@ -40,13 +42,18 @@ std::filesystem::path UpdateRun::release_source() const
 
 void UpdateRun::refuse(PackageVerdict why)
 {
+    platform::log_warning(kLogCategory, std::string("refused: ") + verdict_name(why));
     m_refusal = why;
     m_state = DownloadState::Refused;
 }
 
 bool UpdateRun::recover_interrupted_install()
 {
-    return m_paths.temp_dir().empty() || recover_install(m_paths);
+    if (m_paths.temp_dir().empty() || recover_install(m_paths))
+        return true;
+    platform::log_warning(kLogCategory, "an interrupted install could not be rolled back: " +
+                                            m_paths.journal_file().string());
+    return false;
 }
 
 void UpdateRun::start_download()
@@ -67,6 +74,8 @@ void UpdateRun::start_download()
         m_release_folder = install_folder(m_task.install_path);
         const auto accepted = accepted_release(m_release_folder);
         if (!accepted) {
+            platform::log_warning(kLogCategory, "the release number in " +
+                                                    m_release_folder.string() + " is unreadable");
             refuse(PackageVerdict::OlderRelease);
             return;
         }
@@ -75,6 +84,12 @@ void UpdateRun::start_download()
         options.address_name = download_file_name(m_task.download_address);
         options.lowest_release = *accepted;
     }
+    platform::log_info(
+        kLogCategory,
+        "download " + platform::address_for_log(options.url) + " to " + options.destination +
+            (options.trust_key
+                 ? ", signed, release at least " + std::to_string(options.lowest_release)
+                 : ", unsigned (no key beside the program)"));
     m_monitoring = true;
     m_downloader.start(std::move(options), [this](const DownloadEvent& event) { on_event(event); });
 }
@@ -120,6 +135,8 @@ void UpdateRun::on_finished(const DownloadEvent& event)
         return;
     }
     if (m_downloader.disk_full()) {
+        platform::log_warning(kLogCategory, "disk full: no room for the package in " +
+                                                m_paths.temp_dir().string());
         m_state = DownloadState::DiskFull;
         return;
     }
@@ -130,8 +147,12 @@ void UpdateRun::on_finished(const DownloadEvent& event)
     // An empty or short file is never complete, whatever the engine says;
     // a signed one only when every piece matched its statement.
     const bool vouched = !signed_run || verdict == PackageVerdict::Good;
-    m_state = whole && vouched && total > 0 && done == total ? DownloadState::Complete
-                                                             : DownloadState::Incomplete;
+    const bool complete = whole && vouched && total > 0 && done == total;
+    platform::log(complete ? platform::LogLevel::Info : platform::LogLevel::Warning, kLogCategory,
+                  std::string(complete ? "download complete: " : "download incomplete: ") +
+                      std::to_string(done) + " of " + std::to_string(total) + " bytes" +
+                      (signed_run ? std::string(", signature ") + verdict_name(verdict) : ""));
+    m_state = complete ? DownloadState::Complete : DownloadState::Incomplete;
 }
 
 bool UpdateRun::monitor_tick()
@@ -155,8 +176,10 @@ void UpdateRun::prepare_unpack_folder()
 
 InstallResult UpdateRun::install(const InstallHooks& hooks)
 {
-    if (m_state.load() != DownloadState::Complete)
+    if (m_state.load() != DownloadState::Complete) {
+        platform::log_warning(kLogCategory, "install failed: the package is not downloaded");
         return InstallResult::NotDownloaded;
+    }
     const auto statement = m_downloader.statement();
     if (m_kind == DownloadKind::Exe) {
         // Into a folder the program goes under the name the statement signed
@@ -165,8 +188,11 @@ InstallResult UpdateRun::install(const InstallHooks& hooks)
         const std::string target = exe_install_target(m_task.install_path, m_task.download_address);
         const std::string name = std::filesystem::path(target).filename().string();
         if (target.empty() || !exe_name_allowed(name) ||
-            (statement && target != m_task.install_path && name != statement->file_name))
+            (statement && target != m_task.install_path && name != statement->file_name)) {
+            platform::log_warning(kLogCategory, "install failed: no allowed target for \"" + name +
+                                                    "\" in " + m_task.install_path);
             return InstallResult::NoTarget;
+        }
     }
     InstallHooks with_release = hooks;
     if (statement)
@@ -177,6 +203,9 @@ InstallResult UpdateRun::install(const InstallHooks& hooks)
             : install_exe(m_paths, m_task.install_path, m_task.download_address, with_release);
     std::error_code ec;
     std::filesystem::remove(release_source(), ec);
+    platform::log(result == InstallResult::Installed ? platform::LogLevel::Info
+                                                     : platform::LogLevel::Warning,
+                  kLogCategory, std::string("install: ") + install_result_name(result));
     return result;
 }
 

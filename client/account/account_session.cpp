@@ -3,11 +3,16 @@
 #include "client/account/json_members.h"
 #include "client/account/sign_in_protocol.h"
 #include "client/web/http.h"
+#include "platform/log.h"
 #include "text/cut.h"
 
 #include <random>
 
 namespace account {
+
+namespace {
+constexpr std::string_view kLogCategory = "varnel.account";
+}
 
 AccountSession::AccountSession(web::Endpoints endpoints)
     : m_endpoints(std::move(endpoints)), m_random([](int low, int high) {
@@ -48,10 +53,16 @@ SignInResult AccountSession::sign_in_request(const std::string& user_name,
     if (result.error.empty()) {
         result.error = std::string(kNetworkErrorText);
         result.unreachable = request.status == 0 || request.status >= 500;
+        platform::log_warning(kLogCategory, "sign-in failed: no usable reply (status " +
+                                                std::to_string(request.status) + ", " +
+                                                std::to_string(reply.size()) +
+                                                " bytes): " + result.error);
         return result;
     }
-    if (members.raw("login") != "\"ok\"")
+    if (members.raw("login") != "\"ok\"") {
+        platform::log_warning(kLogCategory, "sign-in refused: " + result.error);
         return result;
+    }
 
     AccountRecord& r = m_record;
     r.userid = remove_quotes(members.raw("userid"));
@@ -85,6 +96,9 @@ SignInResult AccountSession::sign_in_request(const std::string& user_name,
     r.seo_extarea = remove_quotes(client.raw("seo_extarea"));
     r.site_email = remove_quotes(client.raw("site_email"));
     r.stat_cnzz = clean_quotes_and_backslashes(client.raw("stat_cnzz"));
+    platform::log_info(kLogCategory, std::string("signed in; site information ") +
+                                         (r.site_url.empty() ? "missing" : "read") + ", edition " +
+                                         std::to_string(result.edition));
 
     result.ok = true;
     return result;

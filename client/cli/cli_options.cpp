@@ -82,6 +82,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args, std::string_vi
             o.version = true;
             continue;
         }
+        if (name == "--verbose" && !has_value) {
+            o.verbose = true;
+            continue;
+        }
         if (name == "--json" && !has_value) {
             o.json = true;
             continue;
@@ -183,12 +187,14 @@ client's 排名走势 shows.
                       the top 100 (default 5); saved, and turns alerts on
   --no-alerts         no alerts for the account from now on (saved)
   -h, --help          this text
+  --verbose           copy the log's lines (debug ones too) to stderr
   --version           print the version and exit
 
 After the look-ups, the alerts they raised (top 10 entered or left, a move
 of N places, out of the top 100, two failures in a row, a competitor ahead)
 go to the desktop as one notification, or to stderr without a session bus.
-Progress goes to stderr when it is a terminal. SIGINT, SIGTERM or SIGHUP
+Progress goes to stderr when it is a terminal. The log of every run is in
+$XDG_STATE_HOME/varnel/log (default ~/.local/state/varnel/log). SIGINT, SIGTERM or SIGHUP
 stop the run; what finished is recorded and printed.
 
 Exit status:

@@ -22,6 +22,7 @@ struct Options {
     std::string config_dir;  // --config-dir; empty: $XDG_CONFIG_HOME/varnel
     bool help = false;
     bool version = false;
+    bool verbose = false;  // --verbose: the log's lines on stderr too
     // --competitors SITE,SITE: saved as the account's list (empty: cleared);
     // not given: the saved list is used.
     std::optional<std::vector<std::string>> competitors;

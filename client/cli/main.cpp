@@ -5,6 +5,7 @@
 #include "client/cli/locale_text.h"
 #include "client/cli/rank_run.h"
 #include "client/cli/stop_signals.h"
+#include "platform/log.h"
 #include "version/version.h"
 
 #include <csignal>
@@ -32,6 +33,11 @@ int main(int argc, char** argv)
     if (parsed.options.version) {
         std::cout << "varnel-rank " << version::kNumber << '\n' << std::flush;
         return cli::status_of(std::cout ? cli::ExitCode::Done : cli::ExitCode::Incomplete);
+    }
+    platform::LogSession log("varnel-rank");
+    if (parsed.options.verbose) {
+        platform::set_log_filter([](platform::LogLevel, std::string_view) { return true; });
+        platform::set_log_echo(true);
     }
     cli::RunStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
     return cli::run_rank_checks(parsed.options, streams, stop.get_token());

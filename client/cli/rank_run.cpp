@@ -16,8 +16,10 @@
 #include "client/ranking/rank_search.h"
 #include "client/ranking/search_selection.h"
 #include "client/web/endpoints.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 #include "text/cut.h"
+#include "version/version.h"
 
 #include <algorithm>
 #include <memory>
@@ -305,6 +307,11 @@ ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_toke
         return ExitCode::Refused;
 
     account::AccountSession session(web::load_endpoints(folders.run_dir));
+    platform::log_info("varnel.cli", "start: varnel-rank " + std::string(version::kNumber) + ", " +
+                                         platform::system_description() + ", run " +
+                                         folders.run_dir + ", config " + folders.config_dir +
+                                         ", log " + platform::log_dir() + ", servers " +
+                                         web::describe_endpoints(session.endpoints()));
     if (const ExitCode signed_in = sign_in(*credentials, session, folders.run_dir, notes, stop);
         signed_in != ExitCode::Done) {
         if (signed_in == ExitCode::Stopped)

@@ -6,6 +6,7 @@
 #include "client/ranking/rank_urls.h"
 #include "client/ranking/site_key.h"
 #include "client/web/http.h"
+#include "platform/log.h"
 #include "text/cut.h"
 #include "text/utf8.h"
 
@@ -54,23 +55,52 @@ std::vector<CompetitorRank> competitor_ranks(const std::vector<std::string>& sit
     return ranks;
 }
 
-LookupResult failed(const std::vector<std::string>& sites)
+// A failed look-up fails for every competitor too.
+LookupResult failing_all(LookupResult result, const std::vector<std::string>& competitors)
 {
-    return {std::string(kQueryFailed), {}, competitor_ranks(sites, {}, kQueryFailed)};
+    if (result.rank == kQueryFailed)
+        result.competitors = competitor_ranks(competitors, {}, kQueryFailed);
+    return result;
 }
 
 // A page that lists no result at all is a block page, a captcha or a
 // failure, not a ranking: say so rather than "not in the top 100".
-LookupResult verdict(const Page& page, const PageScan& scan,
-                     const std::vector<std::string>& competitors)
+LookupResult failed(std::string_view engine, std::string_view keyword, const std::string& why)
 {
-    if (!answered(page.status) || scan.blocks == 0)
-        return failed(competitors);
+    platform::log_warning("varnel.ranking", std::string(engine) + " look-up of \"" +
+                                                std::string(keyword) + "\" failed: " + why);
+    return {std::string(kQueryFailed), {}};
+}
+
+LookupResult verdict(const Page& page, const PageScan& scan, std::string_view engine,
+                     std::string_view keyword, const std::vector<std::string>& competitors)
+{
+    if (!answered(page.status))
+        return failing_all(failed(engine, keyword, "status " + std::to_string(page.status)),
+                           competitors);
+    if (scan.blocks == 0)
+        return failing_all(
+            failed(engine, keyword, "no results on the page (a block page or a captcha)"),
+            competitors);
     LookupResult result{std::string(kNotInTop100), {}, {}};
     if (!scan.rank.empty())
         result = {scan.rank, scan.address, {}};
     result.competitors = competitor_ranks(competitors, scan.competitors, kNotInTop100);
     return result;
+}
+
+// A stop is no failure worth a log line.
+LookupResult stopped()
+{
+    return {std::string(kQueryFailed), {}};
+}
+
+LookupResult stopped_or_failed(const std::stop_token& stop, std::string_view engine,
+                               std::string_view keyword, const Page& page)
+{
+    if (stop.stop_requested())
+        return stopped();
+    return failed(engine, keyword, "no page (status " + std::to_string(page.status) + ")");
 }
 
 Page fetch_text(const std::string& url, std::stop_token stop)
@@ -125,11 +155,11 @@ LookupResult RankEngine::look_up_baidu(std::string_view keyword, std::string_vie
     if (page.empty() && !stop.stop_requested())
         page = fetch_text(url, stop);
     if (page.empty())
-        return failed(m_competitors);
+        return failing_all(stopped_or_failed(stop, "baidu", keyword, page), m_competitors);
     return verdict(page,
                    scan_baidu_page(page.text, baidu_site_key(site_url),
                                    keys_of(m_competitors, baidu_site_key)),
-                   m_competitors);
+                   "baidu", keyword, m_competitors);
 }
 
 LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view site_url,
@@ -144,31 +174,36 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
             if (competitors[i].rank.empty() && !scan.competitors[i].rank.empty())
                 competitors[i] = scan.competitors[i];
     };
-    auto failed = [this] { return ranking::failed(m_competitors); };
+    auto stopped = [this] { return failing_all(ranking::stopped(), m_competitors); };
+    auto failed = [this, keyword](const std::string& why) {
+        return failing_all(ranking::failed("360", keyword, why), m_competitors);
+    };
     // A stopped look-up leaves the psid to the one that follows it.
     m_psid.set_unless_stopped({}, stop);
     std::string psid;
     for (int page = 1; page <= last_page; ++page) {
         if (stop.stop_requested())
-            return failed();
+            return stopped();
         web::HttpRequest request;
         request.url = so360_query_url(m_endpoints.so360, keyword, page, psid);
         request.method = "GET";
         request.stop = stop;
         const std::string text = web::http_request_text(request);
         if (stop.stop_requested())
-            return failed();
+            return stopped();
         const PageScan scan = scan_360_page(text, key, page, competitor_keys);
         // Any page of the walk that is not a result page ends it as a
         // failure: the pages after it were never seen, so "not in the top
         // 100" would be a guess.
         if (!so360_result_page(request, text, scan))
-            return failed();
+            return failed("page " + std::to_string(page) + " is no result page (status " +
+                          std::to_string(request.status) + ", " + std::to_string(text.size()) +
+                          " bytes)");
         psid = text::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
         m_psid.set_unless_stopped(psid, stop);
         // Later pages may run out of results; only the first must have some.
         if (page == 1 && scan.blocks == 0)
-            return failed();
+            return failed("no results on the first page");
         keep(scan);
         if (!scan.rank.empty()) {
             // The walk ends here: a competitor not met yet was not looked
@@ -186,11 +221,11 @@ LookupResult RankEngine::look_up_sogou(std::string_view keyword, std::string_vie
 {
     const Page page = fetch_text(sogou_query_url(m_endpoints.sogou, keyword), stop);
     if (page.empty())
-        return failed(m_competitors);
+        return failing_all(stopped_or_failed(stop, "sogou", keyword, page), m_competitors);
     return verdict(page,
                    scan_sogou_page(page.text, sogou_site_key(site_url),
                                    keys_of(m_competitors, sogou_site_key)),
-                   m_competitors);
+                   "sogou", keyword, m_competitors);
 }
 
 }  // namespace ranking

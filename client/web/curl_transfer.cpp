@@ -3,6 +3,7 @@
 #include "client/web/connection_pool.h"
 #include "client/web/reply_header_line.h"
 #include "client/web/url_host.h"
+#include "platform/log.h"
 #include "text/cut.h"
 #include "text/fold.h"
 
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace web {
@@ -193,6 +195,38 @@ struct HopResult {
     std::string error;
 };
 
+// Method, host and path of the hop (never its query: it may carry an
+// account's name or key), then the status or why there is none, and the time
+// taken.
+void log_hop(const Hop& hop, const HopResult& result, const char* detail,
+             std::chrono::steady_clock::duration taken)
+{
+    constexpr std::string_view category = "varnel.web";
+    const platform::LogLevel level =
+        result.ok ? platform::LogLevel::Info : platform::LogLevel::Warning;
+    if (!platform::log_enabled(level, category))
+        return;
+    std::string line = hop.method + " " + platform::address_for_log(hop.url);
+    if (result.ok) {
+        line += " " + std::to_string(result.status);
+    } else {
+        std::string why = detail && *detail ? std::string(detail) : result.error;
+        // libcurl may quote the address it was given.
+        if (const std::size_t query = hop.url.find('?'); query != std::string::npos)
+            why = text::replace_all(why, hop.url.substr(query), "?…");
+        line += " failed: " + why;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(taken).count();
+    line += " (" + std::to_string(ms) + " ms)";
+    platform::log_write(level, category, line);
+    // Counts only: what the cookies and the body hold stays out.
+    if (result.ok && platform::log_enabled(platform::LogLevel::Debug, category))
+        platform::log_write(platform::LogLevel::Debug, category,
+                            "  " + std::to_string(hop.transfer->reply.size()) + " bytes, " +
+                                std::to_string(hop.set_cookie_lines.size()) + " cookies set" +
+                                (result.redirect_url.empty() ? "" : ", redirected"));
+}
+
 HopResult run_hop(Hop& hop, CurlTransfer& transfer)
 {
     HopResult out;
@@ -208,6 +242,11 @@ HopResult run_hop(Hop& hop, CurlTransfer& transfer)
     const auto headers = header_list(hop, cookies, transfer.cookies_after_headers);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
+    // libcurl's own words on a failure: which host, port and system error.
+    char detail[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
+
+    const auto started = std::chrono::steady_clock::now();
     const auto [finished, result] = drive(lease.multi(), e, transfer.stop);
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &out.status);
     if (finished && result == CURLE_OK && !hop.over_cap) {
@@ -215,14 +254,17 @@ HopResult run_hop(Hop& hop, CurlTransfer& transfer)
         char* location = nullptr;
         if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
             out.redirect_url = location;
-        return out;
-    }
-    if (hop.over_cap || result == CURLE_FILESIZE_EXCEEDED)
+    } else if (hop.over_cap || result == CURLE_FILESIZE_EXCEEDED) {
         out.error = "reply larger than the body limit";
-    else if (transfer.stop.stop_requested())
+    } else if (transfer.stop.stop_requested()) {
         out.error = "cancelled";
-    else
+    } else {
         out.error = finished ? curl_easy_strerror(result) : "transfer interrupted";
+    }
+    const bool curl_failed =
+        finished && result != CURLE_OK && !hop.over_cap && !transfer.stop.stop_requested();
+    log_hop(hop, out, curl_failed ? detail : nullptr, std::chrono::steady_clock::now() - started);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
     return out;
 }
 

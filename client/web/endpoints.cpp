@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace web {
 namespace {
@@ -63,6 +64,23 @@ Endpoints default_endpoints()
     return e;
 }
 
+namespace {
+
+// The keys of endpoints.ini and the host each sets.
+constexpr std::pair<const char*, std::string Endpoints::*> kHostKeys[] = {
+    {"account_server", &Endpoints::account_server},
+    {"service_site", &Endpoints::service_site},
+    {"aizhan", &Endpoints::aizhan},
+    {"aizhan_whois", &Endpoints::aizhan_whois},
+    {"baidu", &Endpoints::baidu},
+    {"baidu_home", &Endpoints::baidu_home},
+    {"so360", &Endpoints::so360},
+    {"so360_results", &Endpoints::so360_results},
+    {"sogou", &Endpoints::sogou},
+};
+
+}  // namespace
+
 Endpoints load_endpoints(const std::string& run_dir)
 {
     Endpoints e = default_endpoints();
@@ -70,26 +88,23 @@ Endpoints load_endpoints(const std::string& run_dir)
     if (!in)
         return e;
     const auto values = endpoint_section(in);
-    const std::pair<const char*, std::string*> keys[] = {
-        {"account_server", &e.account_server},
-        {"service_site", &e.service_site},
-        {"aizhan", &e.aizhan},
-        {"aizhan_whois", &e.aizhan_whois},
-        {"baidu", &e.baidu},
-        {"baidu_home", &e.baidu_home},
-        {"so360", &e.so360},
-        {"so360_results", &e.so360_results},
-        {"sogou", &e.sogou},
-    };
-    for (const auto& [key, field] : keys) {
+    for (const auto& [key, field] : kHostKeys) {
         const auto it = values.find(key);
         if (it == values.end())
             continue;
         std::string host = host_value(it->second);
         if (!host.empty())
-            *field = std::move(host);
+            e.*field = std::move(host);
     }
     return e;
+}
+
+std::string describe_endpoints(const Endpoints& e)
+{
+    std::string text;
+    for (const auto& [key, field] : kHostKeys)
+        text += (text.empty() ? "" : ", ") + std::string(key) + "=" + e.*field;
+    return text;
 }
 
 }  // namespace web

@@ -25,4 +25,7 @@ Endpoints default_endpoints();
 // Defaults overridden by `<run_dir>/endpoints.ini` ([endpoints] key=value, UTF-8).
 Endpoints load_endpoints(const std::string& run_dir);
 
+// "account_server=host, service_site=host, …": the servers in use, for the log.
+std::string describe_endpoints(const Endpoints& endpoints);
+
 }  // namespace web

@@ -33,6 +33,10 @@ TEST(CliOptions, DefaultsAndEveryOption)
     EXPECT_TRUE(cli::parse_options({"--help"}).options.help);
     EXPECT_TRUE(cli::parse_options({"--version"}).options.version);
     EXPECT_FALSE(cli::parse_options({"--version=1"}).error.empty());
+    EXPECT_TRUE(cli::parse_options({"--verbose"}).options.verbose);
+    EXPECT_FALSE(o.verbose);
+    EXPECT_FALSE(cli::parse_options({"--verbose=1"}).error.empty());
+    EXPECT_NE(cli::usage_text().find("--verbose"), std::string::npos);
 }
 
 TEST(CliOptions, BadArgumentsAreRefusedWithAReason)
@@ -47,7 +51,7 @@ TEST(CliOptions, BadArgumentsAreRefusedWithAReason)
         {{"--keyword", " "}, "needs a value"},
         {{"--user", "qinghe"}, "--user needs --password-file"},
         {{"--password-file", "pw"}, "--password-file needs --user"},
-        {{"--verbose"}, "unknown argument"},
+        {{"--quiet"}, "unknown argument"},
         {{"qinghe"}, "unknown argument"},
         {{"--json=yes"}, "unknown argument"},
     };

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ReleaseStatementTest, SignedStatementReadsBackAsWritten)
 {
-    EXPECT_TRUE(m_text.starts_with("varnel release statement 1\nfile client 2.zip\nsize 8389608\n"
+    EXPECT_TRUE(m_text.starts_with("varnel release statement 2\nfile client 2.zip\nsize 8389608\n"
                                    "release 7\nversion V3.0.7\npiece-size 4194304\npiece "));
     const std::string file = update::sign_statement(m_statement, m_keys.secret_key);
     const update::CheckedStatement checked = update::check_statement_file(file, m_keys.public_key);
@@ -82,6 +82,24 @@ TEST_F(ReleaseStatementTest, SignedStatementReadsBackAsWritten)
     EXPECT_EQ(update::first_mismatch(package(), *checked.statement), 1);
     ASSERT_TRUE(testsupport::write_file(package(), m_bytes + "x"));
     EXPECT_EQ(update::first_mismatch(package(), *checked.statement), -1);
+}
+
+// Pieces are SHA-256, so a publisher can check one with any sha256sum.
+TEST(PieceHash, IsTheStandardSha256)
+{
+    const auto hex = [](const update::PieceHash& hash) {
+        std::string text;
+        for (unsigned char byte : hash) {
+            text += "0123456789abcdef"[byte >> 4];
+            text += "0123456789abcdef"[byte & 15];
+        }
+        return text;
+    };
+    const std::string abc = "abc";
+    EXPECT_EQ(hex(update::hash_piece(reinterpret_cast<const unsigned char*>(abc.data()), 3)),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex(update::hash_piece(nullptr, 0)),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST_F(ReleaseStatementTest, StatementSignedByAnotherKeyOrChangedAfterSigningIsRefused)
@@ -108,9 +126,11 @@ TEST_F(ReleaseStatementTest, MalformedStatementsAreRefusedEvenWhenSigned)
     const std::string piece_line = m_text.substr(m_text.find("piece "), 71);
     const Malformed cases[] = {
         {"header missing",
-         [](const std::string& t) { return replaced(t, "varnel release statement 1\n", ""); }},
-        {"header of another version",
-         [](const std::string& t) { return replaced(t, "statement 1\n", "statement 2\n"); }},
+         [](const std::string& t) { return replaced(t, "varnel release statement 2\n", ""); }},
+        {"header of the earlier form, whose pieces were BLAKE2b",
+         [](const std::string& t) { return replaced(t, "statement 2\n", "statement 1\n"); }},
+        {"header of a later form",
+         [](const std::string& t) { return replaced(t, "statement 2\n", "statement 3\n"); }},
         {"file missing",
          [](const std::string& t) { return replaced(t, "file client 2.zip\n", ""); }},
         {"file doubled",

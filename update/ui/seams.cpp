@@ -40,15 +40,18 @@ QWidget* first_visible_window()
 
 }  // namespace
 
-void message_box(const QString& text, const QString& title, QMessageBox::Icon icon, QWidget* owner)
+void message_box(const QString& text, const QString& title, QMessageBox::Icon icon, QWidget* owner,
+                 const QString& detail)
 {
-    MessageBoxRequest request{text, title, icon, owner ? owner : first_visible_window()};
+    MessageBoxRequest request{text, title, icon, owner ? owner : first_visible_window(), detail};
     if (box_handler()) {
         box_handler()(request);
         return;
     }
     QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, request.owner);
     box.setWindowModality(request.owner ? Qt::WindowModal : Qt::ApplicationModal);
+    if (!request.detail.isEmpty())
+        box.setDetailedText(request.detail);
     box.exec();
 }
 

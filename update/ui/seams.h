@@ -17,12 +17,14 @@ struct MessageBoxRequest {
     QString title;
     QMessageBox::Icon icon = QMessageBox::Information;
     QWidget* owner = nullptr;
+    QString detail;  // the box's detailed text, behind its details button; empty: none
 };
 
 // A modal box with a single OK button. Without an owner it belongs to the
 // first visible top-level window of this process, when there is one.
 void message_box(const QString& text, const QString& title = QStringLiteral("友情提醒"),
-                 QMessageBox::Icon icon = QMessageBox::Information, QWidget* owner = nullptr);
+                 QMessageBox::Icon icon = QMessageBox::Information, QWidget* owner = nullptr,
+                 const QString& detail = {});
 using MessageBoxHandler = std::function<void(const MessageBoxRequest&)>;
 // An empty handler restores the real box.
 void set_message_box_handler(MessageBoxHandler handler);

@@ -1,5 +1,6 @@
 #include "update/ui/update_window.h"
 
+#include "platform/log.h"
 #include "platform/platform.h"
 #include "update/process_stop.h"
 #include "update/progress.h"
@@ -7,14 +8,18 @@
 #include "update/task/command_line.h"
 #include "update/ui/link_label.h"
 #include "update/ui/seams.h"
+#include "update/update_log.h"
 #include "update/update_run.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProgressBar>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcUpdate, "varnel.update", QtInfoMsg)
 
 namespace update_ui {
 
@@ -49,6 +54,18 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
+const char* task_verdict_name(update::TaskVerdict verdict)
+{
+    switch (verdict) {
+    case update::TaskVerdict::NotSevenFields: return "not seven fields";
+    case update::TaskVerdict::NotHttp: return "the address is not http";
+    case update::TaskVerdict::RelativeInstallPath: return "the install path is relative";
+    case update::TaskVerdict::UnknownKind: return "neither .zip nor .exe";
+    case update::TaskVerdict::Valid: return "valid";
+    }
+    return "unknown";
+}
+
 // Beside the program; empty when the program's folder cannot be told (never
 // the current folder in its place, where anybody may have put a key).
 std::filesystem::path default_key_file()
@@ -69,7 +86,8 @@ QString refusal_text(update::PackageVerdict why)
 
 }  // namespace
 
-UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent), m_key_file(default_key_file())
+UpdateWindow::UpdateWindow(QWidget* parent)
+    : QWidget(parent), m_key_file(default_key_file()), m_log_folder(qt(platform::log_dir()))
 {
     setWindowTitle(QStringLiteral("启动窗口标题"));
     setFixedSize(kOuterSize);  // the frame is taken off once it is known
@@ -119,9 +137,13 @@ bool UpdateWindow::begin(const std::vector<std::string>& arguments, const TempDi
                          const update::DownloadOptions& engine)
 {
     const update::TaskReading reading = update::read_task(arguments);
+    qCInfo(lcUpdate) << "command line:" << task_verdict_name(reading.verdict);
     if (!reading.task)
         return false;
     const update::UpdateTask& task = *reading.task;
+    qCInfo(lcUpdate).noquote() << "task: package"
+                               << qt(platform::address_for_log(task.download_address)) << "into"
+                               << qt(task.install_path);
     setWindowTitle(qt(task.window_title));
     m_link->setText(qt(task.link_caption));
     m_link->set_address(qt(task.link_address));
@@ -131,13 +153,16 @@ bool UpdateWindow::begin(const std::vector<std::string>& arguments, const TempDi
         return false;
     const std::filesystem::path folder = temp_dir();
     if (folder.empty()) {
+        qCWarning(lcUpdate) << "no private folder for the download";
         report_failure(kNoTempFolder);
         return true;
     }
     // Another updater is at work in this folder: leave everything to it.
     m_lock = update::InstanceLock::take(folder);
-    if (!m_lock)
+    if (!m_lock) {
+        qCInfo(lcUpdate).noquote() << "another updater is at work in" << qt(folder.string());
         return false;
+    }
     m_run = std::make_unique<update::UpdateRun>(task, *reading.kind, folder, engine);
     // Recovery comes before anything is trusted: a killed install may have
     // left the key file set aside, and without it the run would go unsigned.
@@ -146,16 +171,23 @@ bool UpdateWindow::begin(const std::vector<std::string>& arguments, const TempDi
         return true;
     }
     if (m_key_file.empty()) {
+        qCWarning(lcUpdate) << "the updater's own folder cannot be told";
         report_failure(kNoProgramFolder);
         return true;
     }
     const update::TrustAnchor trust = update::load_trust_anchor(m_key_file);
     m_run->set_trust(trust);
     if (trust.state == update::TrustAnchor::State::Broken) {
+        qCWarning(lcUpdate).noquote() << "the key file is unusable:" << qt(m_key_file.string());
         report_failure(kSignatureFailed);
         return true;
     }
+    qCInfo(lcUpdate).noquote() << "key" << qt(m_key_file.string())
+                               << (trust.state == update::TrustAnchor::State::Ready
+                                       ? "read: packages must be signed"
+                                       : "absent: packages go in unsigned");
     m_stopped = update::stop_programs_in(task.install_path);
+    qCInfo(lcUpdate) << "programs inside the install path asked to end:" << m_stopped.size();
     m_stop_deadline = std::chrono::steady_clock::now() + kStopWait;
     start_download();
     return true;
@@ -229,12 +261,17 @@ void UpdateWindow::after_install(update::InstallResult result)
     if (m_installer.joinable())
         m_installer.join();
     m_installing = false;
+    if (result == update::InstallResult::StillRunning)
+        qCWarning(lcUpdate) << "install failed: a program being updated did not end within"
+                            << kStopWait.count() << "s";
     if (result != update::InstallResult::Installed) {
+        qCWarning(lcUpdate) << "install failed:" << update::install_result_name(result);
         report_failure(result == update::InstallResult::RestoreFailed ? kRestoreFailed
                                                                       : kInstallFailed);
         return;
     }
     // Success is told only once it is true.
+    qCInfo(lcUpdate) << "update installed";
     const update::UpdateTask& task = m_run->task();
     if (task.completion_message != "不提示")
         message_box(qt(task.completion_message), QStringLiteral("友情提醒"),
@@ -265,12 +302,15 @@ void UpdateWindow::report_failure(const QString& text)
     if (m_failure_shown)
         return;
     m_failure_shown = true;
+    qCWarning(lcUpdate).noquote() << "told the user:" << text;
+    // What went wrong in detail is in the log; the box says where it is.
+    const QString detail = QStringLiteral("详细经过记录在日志文件夹中：") + m_log_folder;
     // Queued, so that the box belongs to the window once it is on screen.
     QMetaObject::invokeMethod(
         this,
-        [this, text] {
+        [this, text, detail] {
             message_box(text, QStringLiteral("友情提醒"), QMessageBox::Warning,
-                        isVisible() ? this : nullptr);
+                        isVisible() ? this : nullptr, detail);
         },
         Qt::QueuedConnection);
 }

@@ -49,6 +49,8 @@ public:
     // program's folder cannot be told. Read only once a killed install has
     // been settled. Set before begin().
     void set_key_file(std::filesystem::path file) { m_key_file = std::move(file); }
+    // The folder the failure boxes name (by default the log's).
+    void set_log_folder(const QString& folder) { m_log_folder = folder; }
 
     // The main flow, from the arguments after the program path to the start
     // of the download. False when the command line is rejected, the download
@@ -84,6 +86,7 @@ private:
     QTimer* m_progress_timer = nullptr;  // 时钟1
     QTimer m_monitor_timer;
     std::filesystem::path m_key_file;
+    QString m_log_folder;                        // named in the failure boxes
     std::optional<update::InstanceLock> m_lock;  // released after the run's last clean-up
     std::unique_ptr<update::UpdateRun> m_run;
     std::vector<update::SignalledProcess> m_stopped;  // must have ended before the install

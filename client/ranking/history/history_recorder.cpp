@@ -1,10 +1,15 @@
 #include "client/ranking/history/history_recorder.h"
 
 #include "client/ranking/history/history_store.h"
+#include "platform/log.h"
 
 #include <algorithm>
 
 namespace history {
+
+namespace {
+constexpr std::string_view kLogCategory = "varnel.history";
+}
 
 HistoryRecorder::HistoryRecorder(std::string path, std::string user, std::string site,
                                  Report report, Clock clock)
@@ -115,18 +120,24 @@ bool HistoryRecorder::store(const std::vector<Check>& checks, std::string* error
         m_store = std::move(opened.store);
         *error = opened.error;
     }
-    if (!m_store)
+    if (!m_store) {
+        log_failure(checks, *error);
         return false;
+    }
     const std::vector<AlertEvent> alerts = evaluate(checks);
     const bool added = m_store->add(checks, m_user, m_site, alerts, error);
     if (const std::string notice = m_store->take_notice(); !notice.empty())
         moved(notice, m_store->moved_to());
-    if (!added)
+    if (!added) {
+        log_failure(checks, *error);
         return false;
+    }
     // The site's checks; its competitors' ride along.
     m_written += static_cast<int>(std::count_if(
         checks.begin(), checks.end(), [](const Check& c) { return c.competitor.empty(); }));
     m_alerts.insert(m_alerts.end(), alerts.begin(), alerts.end());
+    platform::log_debug(kLogCategory,
+                        "stored " + std::to_string(checks.size()) + " checks in " + m_path);
     return true;
 }
 
@@ -182,8 +193,18 @@ void HistoryRecorder::write(std::vector<Check> checks)
     }
 }
 
+// Every failed write, not only the first the user is told of.
+void HistoryRecorder::log_failure(const std::vector<Check>& checks, const std::string& error) const
+{
+    platform::log_warning(kLogCategory,
+                          "cannot store " + std::to_string(checks.size()) + " checks of \"" +
+                              (checks.empty() ? std::string() : checks.front().keyword) + "\" in " +
+                              m_path + ": " + error);
+}
+
 void HistoryRecorder::moved(const std::string& notice, const std::string& moved_to)
 {
+    platform::log_warning(kLogCategory, "damaged history moved aside to " + moved_to);
     m_moved_aside = true;
     if (m_tell_moved)
         m_tell_moved(notice, moved_to);

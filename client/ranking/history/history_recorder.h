@@ -67,6 +67,7 @@ private:
     std::vector<AlertEvent> evaluate(const std::vector<Check>& checks);
     void write(std::vector<Check> checks);
     void report(const std::string& text);
+    void log_failure(const std::vector<Check>& checks, const std::string& error) const;
     void moved(const std::string& notice, const std::string& moved_to);
 
     const std::string m_path;

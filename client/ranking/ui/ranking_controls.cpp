@@ -44,18 +44,10 @@ QTreeWidget* report_list(QWidget* page, const QStringList& titles, const QList<i
 RankingControls build_ranking_controls(QWidget* page)
 {
     RankingControls c;
-    // The results first: the frame lies behind the list it outlines.
+    // The frame first so that it lies behind the list it outlines; the list
+    // itself comes last, so Tab reaches it after the controls that fill it.
     c.results_frame = add<QFrame>(page, "外形框3", {20, 215, 852, 227});
     c.results_frame->setFrameShape(QFrame::Box);
-    c.results =
-        place(report_list(page,
-                          {QStringLiteral("序号"), QStringLiteral("关键词"), QStringLiteral("百度"),
-                           QStringLiteral("360"), QStringLiteral("谷歌"), QStringLiteral("搜狗"),
-                           QStringLiteral("必应")},
-                          {50, 200, 120, 120, 120, 120, 120}),
-              "超级列表框_检索结果", {21, 217, 850, 224});
-    c.results->setContextMenuPolicy(Qt::CustomContextMenu);
-    c.results->setAccessibleName(QStringLiteral("检索结果"));
 
     c.keywords_label =
         add<QLabel>(page, "标签2", {197, 29, 121, 32}, QStringLiteral("要检索的关键词："));
@@ -96,6 +88,16 @@ RankingControls build_ranking_controls(QWidget* page)
 
     c.search_picture_button = add<QPushButton>(page, "图形按钮_检索", {766, 48, 89, 31});
     ui::take_keyboard(c.search_picture_button, QStringLiteral("立即检索"));
+
+    c.results =
+        place(report_list(page,
+                          {QStringLiteral("序号"), QStringLiteral("关键词"), QStringLiteral("百度"),
+                           QStringLiteral("360"), QStringLiteral("谷歌"), QStringLiteral("搜狗"),
+                           QStringLiteral("必应")},
+                          {50, 200, 120, 120, 120, 120, 120}),
+              "超级列表框_检索结果", {21, 217, 850, 224});
+    c.results->setContextMenuPolicy(Qt::CustomContextMenu);
+    c.results->setAccessibleName(QStringLiteral("检索结果"));
     return c;
 }
 

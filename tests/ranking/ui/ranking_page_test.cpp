@@ -166,6 +166,25 @@ TEST_F(RankingPageTest, ControlsSitAtTheirPlacesWithTheirTexts)
     EXPECT_EQ(keywords()->columnWidth(1), 240);
 }
 
+// Tab walks the page as it reads: the keywords, the engines, the search
+// button, then what the search found.
+TEST_F(RankingPageTest, TabFollowsTheReadingOrderOfThePage)
+{
+    page->show();
+    QStringList order;
+    for (QWidget* widget = page->nextInFocusChain(); widget != page.get();
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(page.get()) &&
+            widget->isEnabled())
+            order << widget->objectName();
+    }
+    const QStringList reading_order =
+        texts({"超级列表框_要检索的关键字", "选择框1", "选择框_百度", "选择框_360", "选择框_谷歌",
+               "选择框_搜狗", "选择框_必应", "选择框2", "图形按钮_检索", "超级列表框_检索结果"});
+    EXPECT_EQ(order.join(QLatin1Char(' ')).toStdString(),
+              reading_order.join(QLatin1Char(' ')).toStdString());
+}
+
 TEST_F(RankingPageTest, SelectAllKeywordsTicksAndClearsEveryRow)
 {
     auto* all = control<QCheckBox>("选择框1");

@@ -1,5 +1,8 @@
 #include "update/ui/update_window.h"
 
+#include "platform/log.h"
+#include "platform/qt/qt_log.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 #include "update/install_journal.h"
 #include "update/release_signing.h"
@@ -79,6 +82,9 @@ class UpdateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The window's own lines reach the log as in the program.
+        static const bool routed = (platform_qt::route_qt_messages_to_log(), true);
+        (void)routed;
         fs::create_directories(temp());
         fs::create_directories(client());
         testsupport::write_file(client() / "varnel", "old");
@@ -326,10 +332,20 @@ TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
         const char* name;
         std::string body;
         bool read_only_program;
+        std::vector<std::string> logged;  // what went wrong, in one line of the log
     } cases[] = {
-        {"zip slip", slip, false},
-        {"truncated archive", truncated, false},
-        {"program that cannot be replaced", package(), true},
+        {"zip slip",
+         slip,
+         false,
+         {"install failed: unpack: an entry outside the folder; entry \"../../evil.txt\""}},
+        {"truncated archive",
+         truncated,
+         false,
+         {"install failed: unpack: not an archive, or its directory is damaged"}},
+        {"program that cannot be replaced",
+         package(),
+         true,
+         {"warning varnel.update: install failed: copy failed, everything restored"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,8 +357,11 @@ TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
         if (c.read_only_program)
             fs::permissions(client() / "varnel", fs::perms::owner_read);
         FileServer server(c.body);
+        testsupport::TempDir logs;
+        platform::LogSession log("update", logs.str());
         UpdateWindow window;
         window.set_key_file(key_file());
+        window.set_log_folder(QString::fromStdString(logs.str()));
         ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "真"))}, provider()));
         window.show();
         ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 30000));
@@ -350,6 +369,14 @@ TEST_F(UpdateWindowTest, InstallThatFailsSaysSoKeepsTheWindowAndChangesNothing)
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed});  // never "自动更新完成"
         EXPECT_EQ(m_boxes[0].title, QStringLiteral("友情提醒"));
+        // The box names the log folder, where the detail is.
+        EXPECT_TRUE(m_boxes[0].detail.contains(QString::fromStdString(logs.str())))
+            << m_boxes[0].detail.toStdString();
+        platform::log_flush();
+        const auto lines = testsupport::log_lines(logs.path());
+        EXPECT_TRUE(testsupport::logged(lines, c.logged)) << testsupport::shown(lines);
+        EXPECT_TRUE(testsupport::logged(lines, {"varnel.update: told the user: 更新安装失败"}))
+            << testsupport::shown(lines);
         EXPECT_EQ(m_boxes[0].owner, &window);
         EXPECT_TRUE(m_opened.empty());
         EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
@@ -384,12 +411,21 @@ TEST_F(UpdateWindowTest, AProgramThatDoesNotEndFailsTheInstallWithNothingChanged
     QTest::qWait(300);  // let exec replace the image
 
     FileServer server(package());
+    testsupport::TempDir logs;
+    platform::LogSession log("update", logs.str());
     UpdateWindow window;
     window.set_key_file(key_file());
     ASSERT_TRUE(window.begin({command(fields(server, "自动更新完成", "假"))}, provider()));
     window.show();
     ASSERT_TRUE(wait_for([&] { return !m_boxes.empty(); }, 60000));
     EXPECT_EQ(box_texts(), std::vector<QString>{kInstallFailed});
+    // The one sentence stands for several failures; the log says which.
+    platform::log_flush();
+    const auto lines = testsupport::log_lines(logs.path());
+    EXPECT_TRUE(testsupport::logged(
+        lines, {"warning varnel.update: install failed: a program being updated did not end "
+                "within 10 s"}))
+        << testsupport::shown(lines);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(testsupport::read_file(client() / "varnel"), "old");
     EXPECT_EQ(::waitpid(stubborn, nullptr, WNOHANG), 0);  // still there, never killed

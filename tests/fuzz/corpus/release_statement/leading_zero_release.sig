@@ -1,4 +1,4 @@
-varnel release statement 1
+varnel release statement 2
 file client.zip
 size 5
 release 03

@@ -1,4 +1,4 @@
-varnel release statement 1
+varnel release statement 2
 file 客户端 2.zip
 size 5000000
 release 12
