@@ -2,7 +2,8 @@
 // block's address) beside memmem over the same bytes, the floor any scan
 // that reads the whole page once stands on. Each scan runs with the log off
 // and on; on, every scan also writes the line its page's request leaves (the
-// scan itself logs nothing).
+// scan itself logs nothing). And each scan looking for ten competitors as
+// well, beside the site alone.
 #include "client/ranking/page_scan.h"
 #include "client/ranking/site_key.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,49 @@ void BM_MemmemBaiduPage(benchmark::State& state)
                             static_cast<int64_t>(page.size()));
 }
 
+// Ten competitors the page does not list either: every block is matched
+// against all eleven keys. state.range(0): how many are looked for.
+using KeyOf = std::string (*)(std::string_view);
+template <typename Scan>
+void scan_with_competitors(benchmark::State& state, const std::string& page, KeyOf key_of,
+                           Scan scan)
+{
+    std::vector<std::string> others;
+    for (int i = 1; i <= state.range(0); ++i)
+        others.push_back(key_of("http://www.rival-pumps" + std::to_string(i) + ".cn"));
+    const std::string key = key_of(kSite);
+    for (auto _ : state) {
+        ranking::PageScan found = scan(page, key, others);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
+}
+
+void BM_CompetitorsBaiduPage(benchmark::State& state)
+{
+    scan_with_competitors(state, baidu_page(), ranking::baidu_site_key,
+                          [](const auto& page, const auto& key, const auto& others) {
+                              return ranking::scan_baidu_page(page, key, others);
+                          });
+}
+
+void BM_Competitors360Page(benchmark::State& state)
+{
+    scan_with_competitors(state, so360_page(), ranking::so360_site_key,
+                          [](const auto& page, const auto& key, const auto& others) {
+                              return ranking::scan_360_page(page, key, 1, others);
+                          });
+}
+
+void BM_CompetitorsSogouPage(benchmark::State& state)
+{
+    scan_with_competitors(state, sogou_page(), ranking::sogou_site_key,
+                          [](const auto& page, const auto& key, const auto& others) {
+                              return ranking::scan_sogou_page(page, key, others);
+                          });
+}
+
 // Keeps the console output and the log off / on times of each scan.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -160,6 +205,28 @@ BENCHMARK(BM_ScanBaiduPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Scan360Page)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanSogouPage)->Apply(log_off_and_on)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemBaiduPage)->Unit(benchmark::kMillisecond);
+// The site alone and with ten competitors, twice each and alternating.
+BENCHMARK(BM_CompetitorsBaiduPage)
+    ->ArgName("competitors")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(0)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Competitors360Page)
+    ->ArgName("competitors")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(0)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompetitorsSogouPage)
+    ->ArgName("competitors")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(0)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -12,6 +12,8 @@ pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+# varnel-rank's desktop notifications: sd-bus, with no Qt in the program.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 # Debian builds cpp-httplib as a shared library; its flags (TLS, zlib) must match.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
@@ -26,7 +28,7 @@ endif()
 
 if(VARNEL_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Svg
-               WebEngineCore WebEngineWidgets Charts Test)
+               WebEngineCore WebEngineWidgets Charts Test DBus)
   find_library(GIF_LIBRARY gif REQUIRED)
 endif()
 

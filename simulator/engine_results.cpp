@@ -111,6 +111,59 @@ std::size_t drifted_rank(std::size_t rank, std::size_t lookup, const std::string
     return static_cast<std::size_t>(std::clamp(moved, 1L, 100L));
 }
 
+std::vector<RivalPlace> rival_places(const std::string& engine, std::size_t lookup,
+                                     std::size_t customer_place, std::size_t listed)
+{
+    struct Rival {
+        const char* host;
+        std::size_t baidu, so360, sogou;
+    };
+    static constexpr Rival rivals[] = {
+        {"www.lvhua-rival.cn", 3, 2, 6},
+        {"www.miaomu-rival.cn", 12, 8, 15},
+        {"www.yuanyi-rival.cn", 40, 45, 94},
+    };
+    static constexpr long walk[] = {0, 6, -3, 9, -5, 2, -8, 4};
+    std::vector<RivalPlace> places;
+    for (std::size_t k = 0; k < std::size(rivals); ++k) {
+        const Rival& r = rivals[k];
+        const std::size_t base = engine == "baidu"   ? r.baidu
+                                 : engine == "so360" ? r.so360
+                                                     : r.sogou;
+        const long moved = static_cast<long>(base) + walk[(lookup + k * 3) % std::size(walk)];
+        std::size_t place = static_cast<std::size_t>(std::max(1L, moved));
+        auto taken = [&](std::size_t p) {
+            if (p == customer_place)
+                return true;
+            return std::any_of(places.begin(), places.end(),
+                               [p](const RivalPlace& other) { return other.place == p; });
+        };
+        while (place <= listed && taken(place))
+            ++place;
+        places.push_back({r.host, place <= listed ? place : 0});
+    }
+    return places;
+}
+
+ResultItem rival_result(const std::string& host, const std::string& keyword)
+{
+    ResultItem item;
+    item.title = html_escape(keyword) + "_" + host;
+    item.link = "http://" + host + "/" + url_encode(keyword) + ".html";
+    item.display = host + "/";
+    item.abstract = host + " " + html_escape(keyword);
+    item.date = "2024-05-11";
+    return item;
+}
+
+std::string rival_at(const std::vector<RivalPlace>& rivals, std::size_t place)
+{
+    for (const RivalPlace& rival : rivals)
+        if (rival.place == place && place != 0)
+            return rival.host;
+    return {};
+}
+
 std::size_t lookup_number(const std::string& engine, const std::string& keyword, bool count)
 {
     static std::mutex mutex;

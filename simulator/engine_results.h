@@ -47,6 +47,21 @@ std::size_t drifted_rank(std::size_t rank, std::size_t lookup, const std::string
 // Look-ups of `keyword` on `engine` served so far; `count` adds this one.
 std::size_t lookup_number(const std::string& engine, const std::string& keyword, bool count);
 
+// Rival sites every engine lists besides the customer's: each at its own
+// place, which "drift" moves with every look-up of a keyword (`lookup`, 0
+// without it) along a fixed walk of up to nine places, into and out of the
+// top ten and off the list, so competitors and alerts have something to see. A rival never takes
+// the customer's place or another rival's; one pushed past the list's end is not listed.
+struct RivalPlace {
+    std::string host;
+    std::size_t place = 0;  // 1-based; 0: not listed
+};
+std::vector<RivalPlace> rival_places(const std::string& engine, std::size_t lookup,
+                                     std::size_t customer_place, std::size_t listed);
+ResultItem rival_result(const std::string& host, const std::string& keyword);
+// The host of the rival at `place`, empty when none stands there.
+std::string rival_at(const std::vector<RivalPlace>& rivals, std::size_t place);
+
 // Host of the customer's site without its first label ("0.0.1:8080" for
 // "127.0.0.1:8080"): the shortened address some engines display.
 std::string host_tail(const std::string& host);

@@ -1,6 +1,8 @@
 #include "client/cli/cli_options.h"
 
 #include "client/cli/locale_text.h"
+#include "client/ranking/history/competitor_list.h"
+#include "client/ranking/rank_text.h"
 #include "text/cut.h"
 #include "text/fold.h"
 
@@ -35,6 +37,18 @@ bool parse_engines(const std::string& text, std::vector<ranking::Engine>* engine
     for (const ranking::Engine engine : ranking::kEngines)
         if (chosen.count(engine))
             engines->push_back(engine);
+    return true;
+}
+
+// "a.cn, b.cn": each site once, in the order given; "" clears the list.
+bool parse_competitors(const std::string& text, std::vector<std::string>* sites, std::string* error)
+{
+    *sites = history::tidy_competitors(text::split(text, ","));
+    if (sites->size() > history::kMaxCompetitors) {
+        *error =
+            "--competitors takes at most " + std::to_string(history::kMaxCompetitors) + " sites";
+        return false;
+    }
     return true;
 }
 
@@ -76,9 +90,23 @@ ParsedOptions parse_options(const std::vector<std::string>& args, std::string_vi
             o.json = true;
             continue;
         }
+        if (name == "--no-alerts" && !has_value) {
+            o.no_alerts = true;
+            continue;
+        }
+        if (name == "--competitors") {
+            // An empty value is meaningful here: it clears the list.
+            if (!has_value && i + 1 >= args.size())
+                return fail(name + " needs a value");
+            std::string error;
+            o.competitors.emplace();
+            if (!parse_competitors(has_value ? value : args[++i], &*o.competitors, &error))
+                return fail(error);
+            continue;
+        }
         static const std::set<std::string> with_value = {
-            "--user", "--password-file", "--keyword",   "--engines",
-            "--xlsx", "--run-dir",       "--config-dir"};
+            "--user", "--password-file", "--keyword",    "--engines",
+            "--xlsx", "--run-dir",       "--config-dir", "--alert-move"};
         if (!with_value.count(name))
             return fail("unknown argument \"" + args[i] + "\"");
         if (!has_value) {
@@ -113,6 +141,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args, std::string_vi
             o.run_dir = value;
         } else if (name == "--config-dir") {
             o.config_dir = value;
+        } else if (name == "--alert-move") {
+            const int places = ranking::leading_integer(value);
+            if (places < 1 || places > 99 || std::to_string(places) != text::trim(value))
+                return fail("--alert-move needs a number of places from 1 to 99");
+            o.alert_move = places;
         }
     }
     if (o.help)
@@ -146,10 +179,20 @@ client's 排名走势 shows.
                       default: this program's folder
   --config-dir DIR    the per-user folder (history.sqlite);
                       default: $XDG_CONFIG_HOME/varnel
+  --competitors LIST  up to 10 competitor sites (http://www.a.cn,...),
+                      saved for the account and looked for on the same
+                      result pages; "" clears them; without it the saved
+                      ones are used
+  --alert-move N      alert when a keyword moves by N places or more within
+                      the top 100 (default 5); saved, and turns alerts on
+  --no-alerts         no alerts for the account from now on (saved)
   -h, --help          this text
   --verbose           copy the log's lines (debug ones too) to stderr
   --version           print the version and exit
 
+After the look-ups, the alerts they raised (top 10 entered or left, a move
+of N places, out of the top 100, two failures in a row, a competitor ahead)
+go to the desktop as one notification, or to stderr without a session bus.
 Progress goes to stderr when it is a terminal. The log of every run is in
 $XDG_STATE_HOME/varnel/log (default ~/.local/state/varnel/log). SIGINT, SIGTERM or SIGHUP
 stop the run; what finished is recorded and printed.

@@ -3,6 +3,7 @@
 
 #include "client/ranking/engine_id.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ struct Options {
     bool help = false;
     bool version = false;
     bool verbose = false;  // --verbose: the log's lines on stderr too
+    // --competitors SITE,SITE: saved as the account's list (empty: cleared);
+    // not given: the saved list is used.
+    std::optional<std::vector<std::string>> competitors;
+    std::optional<int> alert_move;  // --alert-move N: saved in the alert rules
+    bool no_alerts = false;         // --no-alerts: saved in the alert rules
 };
 
 struct ParsedOptions {

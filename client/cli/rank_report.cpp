@@ -26,6 +26,7 @@ const char* state_name(ranking::RankState state)
     case ranking::RankState::Ranked: return "ranked";
     case ranking::RankState::NotInTop100: return "not_in_top_100";
     case ranking::RankState::Failed: return "failed";
+    case ranking::RankState::NotSeen: return "not_seen";
     case ranking::RankState::NotQueried: break;
     }
     return "not_queried";
@@ -42,6 +43,38 @@ std::string cell(const KeywordResult& row, ranking::Engine engine)
 std::string quoted(std::string_view bytes)
 {
     return text::json_quote(bytes, {.replace_invalid_utf8 = true});
+}
+
+// [{"site":…,"baidu":…,"360":…,"sogou":…}], each engine whose look-up
+// finished.
+std::string competitors_json(const RankReport& report, const KeywordResult& row)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < report.competitors.size(); ++i) {
+        out += (i ? "," : "") + std::string("{\"site\":") + quoted(report.competitors[i]);
+        for (const auto& [engine, result] : row.lookups)
+            if (i < result.competitors.size())
+                out += "," + quoted(ranking::engine_key(engine)) + ":" +
+                       quoted(result.competitors[i].rank);
+        out += "}";
+    }
+    return out + "]";
+}
+
+std::string alerts_json(const std::vector<history::AlertEvent>& alerts)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < alerts.size(); ++i) {
+        const history::AlertEvent& a = alerts[i];
+        out += i ? ",\n" : "\n";
+        out += "{\"keyword\":" + quoted(a.keyword) +
+               ",\"engine\":" + quoted(ranking::engine_key(a.engine)) +
+               ",\"kind\":" + quoted(history::alert_kind_key(a.kind));
+        if (!a.competitor.empty())
+            out += ",\"competitor\":" + quoted(a.competitor);
+        out += ",\"from\":" + quoted(a.from) + ",\"to\":" + quoted(a.to) + "}";
+    }
+    return out + (alerts.empty() ? "]" : "\n]");
 }
 
 }  // namespace
@@ -125,9 +158,9 @@ std::string report_json(const RankReport& report)
                    (reading.position ? std::to_string(*reading.position) : std::string("null")) +
                    ",\"address\":" + quoted(result.address) + "}";
         }
-        out += "}";
+        out += ",\"competitors\":" + competitors_json(report, row) + "}";
     }
-    return out + "\n]}\n";
+    return out + "\n],\"alerts\":" + alerts_json(report.alerts) + "}\n";
 }
 
 std::vector<ranking::ExportRow> report_workbook_rows(const RankReport& report)

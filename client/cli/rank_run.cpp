@@ -3,6 +3,8 @@
 #include "client/account/account_session.h"
 #include "client/account/service_status.h"
 #include "client/account/update_check.h"
+#include "client/cli/account_settings.h"
+#include "client/cli/desktop_notice.h"
 #include "client/cli/exit_code.h"
 #include "client/cli/progress.h"
 #include "client/cli/rank_report.h"
@@ -209,7 +211,8 @@ void look_up(const Options& options, const account::AccountSession& session,
 
     ReportSink sink(report, static_cast<int>(keywords.size()), progress);
     ReportRecorder recorder(sink, history);
-    const ranking::RankEngine engine(session.endpoints());
+    ranking::RankEngine engine(session.endpoints());
+    engine.set_competitors(report.competitors);
     ranking::rank_search(selection, session.record().site_url, engine, sink, stop, &recorder);
     report.interrupted = !sink.finished_walk();
 }
@@ -263,6 +266,19 @@ RankReport empty_report(const Options& options, const account::AccountRecord& re
     return report;
 }
 
+// One notification for the run's alerts; without a session bus (or its
+// notification service) the same lines on stderr.
+void tell_alerts(const std::vector<history::AlertEvent>& alerts, Notes& notes)
+{
+    if (alerts.empty())
+        return;
+    const std::string body = history::alert_summary(alerts);
+    const NoticeSent sent = send_desktop_notice(history::kAlertTitle, body);
+    if (!sent.ok)
+        notes.say(std::string(history::kAlertTitle) + " (no desktop notification: " + sent.error +
+                  ")\n" + body);
+}
+
 // The worse of two outcomes of one run: stopped over incomplete over done.
 ExitCode worse(ExitCode a, ExitCode b)
 {
@@ -310,8 +326,13 @@ ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_toke
     }
 
     RankReport report = empty_report(options, record);
-    history::HistoryRecorder history(history::history_file(folders.config_dir), report.user,
-                                     report.site,
+    const std::string history_path = history::history_file(folders.config_dir);
+    const AccountSettings settings = apply_account_settings(options, history_path, report.site);
+    for (const std::string& text : {settings.notice, settings.error})
+        if (!text.empty())
+            notes.say(text);
+    report.competitors = settings.competitors;
+    history::HistoryRecorder history(history_path, report.user, report.site,
                                      [&notes](const std::string& text) { notes.say(text); });
     {
         std::unique_ptr<ProgressMeter> progress;
@@ -325,9 +346,12 @@ ExitCode rank_checks(const Options& options, RunStreams& streams, std::stop_toke
     }
     if (report.interrupted)
         notes.say("stopped; the look-ups that finished are recorded");
+    report.alerts = history.alerts();
+    tell_alerts(report.alerts, notes);
 
     ExitCode code = report_exit_code(report);
-    if (history.unsaved() > 0 || history.moved_aside())
+    if (history.unsaved() > 0 || history.moved_aside() || !settings.error.empty() ||
+        !settings.notice.empty())
         code = worse(code, ExitCode::Incomplete);
     return worse(code, give_out(options, report, streams.out, notes));
 }

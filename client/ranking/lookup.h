@@ -5,12 +5,21 @@
 #include "client/ranking/engine_id.h"
 
 #include <string>
+#include <vector>
 
 namespace ranking {
+
+// Where a competitor stood on the pages the look-up read for the site.
+struct CompetitorRank {
+    std::string site;     // as the competitor list holds it
+    std::string rank;     // a rank text, or kNotSeen
+    std::string address;  // the matching result's address; empty when none matched
+};
 
 struct LookupResult {
     std::string rank;     // the rank text as the results list shows it
     std::string address;  // the matching result's address; empty when none matched
+    std::vector<CompetitorRank> competitors;  // in the order of the competitor list
 };
 
 struct Lookup {

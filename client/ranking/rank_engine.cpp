@@ -28,6 +28,41 @@ struct Page {
     bool empty() const { return text.empty(); }
 };
 
+using KeyOf = std::string (*)(std::string_view site_url);
+
+std::vector<std::string> keys_of(const std::vector<std::string>& sites, KeyOf key_of)
+{
+    std::vector<std::string> keys;
+    keys.reserve(sites.size());
+    for (const std::string& site : sites)
+        keys.push_back(key_of(site));
+    return keys;
+}
+
+// Every competitor gets `rank` unless the pages matched it.
+std::vector<CompetitorRank> competitor_ranks(const std::vector<std::string>& sites,
+                                             const std::vector<PageMatch>& found,
+                                             std::string_view rank)
+{
+    std::vector<CompetitorRank> ranks;
+    ranks.reserve(sites.size());
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        if (i < found.size() && !found[i].rank.empty())
+            ranks.push_back({sites[i], found[i].rank, found[i].address});
+        else
+            ranks.push_back({sites[i], std::string(rank), {}});
+    }
+    return ranks;
+}
+
+// A failed look-up fails for every competitor too.
+LookupResult failing_all(LookupResult result, const std::vector<std::string>& competitors)
+{
+    if (result.rank == kQueryFailed)
+        result.competitors = competitor_ranks(competitors, {}, kQueryFailed);
+    return result;
+}
+
 // A page that lists no result at all is a block page, a captcha or a
 // failure, not a ranking: say so rather than "not in the top 100".
 LookupResult failed(std::string_view engine, std::string_view keyword, const std::string& why)
@@ -38,15 +73,20 @@ LookupResult failed(std::string_view engine, std::string_view keyword, const std
 }
 
 LookupResult verdict(const Page& page, const PageScan& scan, std::string_view engine,
-                     std::string_view keyword)
+                     std::string_view keyword, const std::vector<std::string>& competitors)
 {
     if (!answered(page.status))
-        return failed(engine, keyword, "status " + std::to_string(page.status));
+        return failing_all(failed(engine, keyword, "status " + std::to_string(page.status)),
+                           competitors);
     if (scan.blocks == 0)
-        return failed(engine, keyword, "no results on the page (a block page or a captcha)");
+        return failing_all(
+            failed(engine, keyword, "no results on the page (a block page or a captcha)"),
+            competitors);
+    LookupResult result{std::string(kNotInTop100), {}, {}};
     if (!scan.rank.empty())
-        return {scan.rank, scan.address};
-    return {std::string(kNotInTop100), {}};
+        result = {scan.rank, scan.address, {}};
+    result.competitors = competitor_ranks(competitors, scan.competitors, kNotInTop100);
+    return result;
 }
 
 // A stop is no failure worth a log line.
@@ -115,14 +155,29 @@ LookupResult RankEngine::look_up_baidu(std::string_view keyword, std::string_vie
     if (page.empty() && !stop.stop_requested())
         page = fetch_text(url, stop);
     if (page.empty())
-        return stopped_or_failed(stop, "baidu", keyword, page);
-    return verdict(page, scan_baidu_page(page.text, baidu_site_key(site_url)), "baidu", keyword);
+        return failing_all(stopped_or_failed(stop, "baidu", keyword, page), m_competitors);
+    return verdict(page,
+                   scan_baidu_page(page.text, baidu_site_key(site_url),
+                                   keys_of(m_competitors, baidu_site_key)),
+                   "baidu", keyword, m_competitors);
 }
 
 LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view site_url,
                                      int last_page, std::stop_token stop) const
 {
     const std::string key = so360_site_key(site_url);
+    const std::vector<std::string> competitor_keys = keys_of(m_competitors, so360_site_key);
+    // A competitor keeps the first page that listed it.
+    std::vector<PageMatch> competitors(m_competitors.size());
+    auto keep = [&competitors](const PageScan& scan) {
+        for (std::size_t i = 0; i < competitors.size(); ++i)
+            if (competitors[i].rank.empty() && !scan.competitors[i].rank.empty())
+                competitors[i] = scan.competitors[i];
+    };
+    auto stopped = [this] { return failing_all(ranking::stopped(), m_competitors); };
+    auto failed = [this, keyword](const std::string& why) {
+        return failing_all(ranking::failed("360", keyword, why), m_competitors);
+    };
     // A stopped look-up leaves the psid to the one that follows it.
     m_psid.set_unless_stopped({}, stop);
     std::string psid;
@@ -136,24 +191,29 @@ LookupResult RankEngine::look_up_360(std::string_view keyword, std::string_view 
         const std::string text = web::http_request_text(request);
         if (stop.stop_requested())
             return stopped();
-        const PageScan scan = scan_360_page(text, key, page);
+        const PageScan scan = scan_360_page(text, key, page, competitor_keys);
         // Any page of the walk that is not a result page ends it as a
         // failure: the pages after it were never seen, so "not in the top
         // 100" would be a guess.
         if (!so360_result_page(request, text, scan))
-            return failed("360", keyword,
-                          "page " + std::to_string(page) + " is no result page (status " +
-                              std::to_string(request.status) + ", " + std::to_string(text.size()) +
-                              " bytes)");
+            return failed("page " + std::to_string(page) + " is no result page (status " +
+                          std::to_string(request.status) + ", " + std::to_string(text.size()) +
+                          " bytes)");
         psid = text::text_between(text, markers::so360::psid_start, markers::so360::psid_end);
         m_psid.set_unless_stopped(psid, stop);
-        if (!scan.rank.empty())
-            return {scan.rank, scan.address};
         // Later pages may run out of results; only the first must have some.
         if (page == 1 && scan.blocks == 0)
-            return failed("360", keyword, "no results on the first page");
+            return failed("no results on the first page");
+        keep(scan);
+        if (!scan.rank.empty()) {
+            // The walk ends here: a competitor not met yet was not looked
+            // for further, unless this was the last page.
+            const std::string_view missing = page == last_page ? kNotInTop100 : kNotSeen;
+            return {scan.rank, scan.address, competitor_ranks(m_competitors, competitors, missing)};
+        }
     }
-    return {std::string(kNotInTop100), {}};
+    return {
+        std::string(kNotInTop100), {}, competitor_ranks(m_competitors, competitors, kNotInTop100)};
 }
 
 LookupResult RankEngine::look_up_sogou(std::string_view keyword, std::string_view site_url,
@@ -161,8 +221,11 @@ LookupResult RankEngine::look_up_sogou(std::string_view keyword, std::string_vie
 {
     const Page page = fetch_text(sogou_query_url(m_endpoints.sogou, keyword), stop);
     if (page.empty())
-        return stopped_or_failed(stop, "sogou", keyword, page);
-    return verdict(page, scan_sogou_page(page.text, sogou_site_key(site_url)), "sogou", keyword);
+        return failing_all(stopped_or_failed(stop, "sogou", keyword, page), m_competitors);
+    return verdict(page,
+                   scan_sogou_page(page.text, sogou_site_key(site_url),
+                                   keys_of(m_competitors, sogou_site_key)),
+                   "sogou", keyword, m_competitors);
 }
 
 }  // namespace ranking

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ranking {
 
@@ -39,9 +40,16 @@ public:
 
     const web::Endpoints& endpoints() const { return m_endpoints; }
 
+    // The competitors' sites, looked for on the very pages the site's
+    // look-up reads (never a page more): each look-up's result then holds
+    // one rank per competitor. Set before a search starts.
+    void set_competitors(std::vector<std::string> sites) { m_competitors = std::move(sites); }
+    const std::vector<std::string>& competitors() const { return m_competitors; }
+
 private:
     web::Endpoints m_endpoints;
     SharedText& m_psid;
+    std::vector<std::string> m_competitors;
 };
 
 }  // namespace ranking

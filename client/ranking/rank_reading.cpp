@@ -48,4 +48,11 @@ RankReading read_rank(Engine engine, std::string_view text)
     return reading;
 }
 
+RankReading read_competitor_rank(Engine engine, std::string_view rank_text)
+{
+    if (rank_text == kNotSeen)
+        return {RankState::NotSeen, std::nullopt};
+    return read_rank(engine, rank_text);
+}
+
 }  // namespace ranking

@@ -19,6 +19,7 @@ enum class RankState {
     Ranked,       // 第…个 or 第…页第…个
     NotInTop100,  // "100名以外"
     Failed,       // "查询失败"
+    NotSeen,      // a competitor the look-up's pages did not reach, shown "-"
 };
 
 struct RankReading {
@@ -29,5 +30,8 @@ struct RankReading {
 inline constexpr int kSo360ResultsPerPage = 10;
 
 RankReading read_rank(Engine engine, std::string_view rank_text);
+// A competitor's rank text: the same, but "-" is a place not seen (a
+// competitor's rank exists only for an engine that was asked).
+RankReading read_competitor_rank(Engine engine, std::string_view rank_text);
 
 }  // namespace ranking

@@ -13,6 +13,9 @@ inline constexpr std::string_view kNotInTop100 = "100名以外";
 inline constexpr std::string_view kQueryFailed = "查询失败";
 // The engine was not asked.
 inline constexpr std::string_view kNotQueried = "-";
+// A competitor the look-up's pages did not reach: the 360 walk ended at the
+// site's page before the last. Not a ranking either, and shown alike.
+inline constexpr std::string_view kNotSeen = "-";
 
 // "第" + position + "个".
 std::string rank_at(std::string_view position);

@@ -25,8 +25,10 @@ bool address_matches(std::string_view address, std::string_view site_key)
 {
     if (address.empty() || site_key.empty())
         return false;
-    return address.find(site_key) != std::string_view::npos ||
-           site_key.find(address) != std::string_view::npos;
+    // Only the shorter can stand in the longer: one search, not two.
+    if (address.size() >= site_key.size() && address.find(site_key) != std::string_view::npos)
+        return true;
+    return site_key.size() >= address.size() && site_key.find(address) != std::string_view::npos;
 }
 
 }  // namespace ranking

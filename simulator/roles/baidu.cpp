@@ -57,9 +57,11 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
         return;
     }
     RankRule rule = find_rank_rule(world, "baidu", keyword, false);
+    const std::size_t lookup = ctx.scenario("drift") ? lookup_number("baidu", keyword, true) : 0;
     if (ctx.scenario("drift"))
-        rule.rank = drifted_rank(rule.rank, lookup_number("baidu", keyword, true), "baidu");
+        rule.rank = drifted_rank(rule.rank, lookup, "baidu");
     const std::size_t count = results_per_page(req);
+    const std::vector<RivalPlace> rivals = rival_places("baidu", lookup, rule.rank, count);
     std::string blocks;
     if (rule.flags.count("blank_first"))
         blocks += world.page("baidu/result_blank.html");
@@ -68,8 +70,10 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
             // An advertised copy of the site's result: same address, no rank id.
             blocks += block(world, customer_result(world, keyword), "");
         }
-        ResultItem item = i == rule.rank ? customer_result(world, keyword)
-                                         : filler_result(world, "baidu", keyword, i);
+        const std::string rival = rival_at(rivals, i);
+        ResultItem item = i == rule.rank   ? customer_result(world, keyword)
+                          : !rival.empty() ? rival_result(rival, keyword)
+                                           : filler_result(world, "baidu", keyword, i);
         if (item.customer && rule.flags.count("tail"))
             item.display = host_tail(world.host("customer_site")) + "/";
         blocks += block(world, item, std::to_string(i));

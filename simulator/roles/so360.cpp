@@ -71,20 +71,26 @@ void serve_so360_page(RoleContext& ctx, const httplib::Request& req, httplib::Re
         return;
     }
     RankRule rule = find_rank_rule(world, "so360", keyword, true);
+    // A look-up starts on page 1; its later pages show the same order.
+    const std::size_t lookup =
+        ctx.scenario("drift") ? lookup_number("so360", keyword, ctx.name() == "so360" && page == 1)
+                              : 0;
     if (ctx.scenario("drift") && rule.page > 0) {
-        // A look-up starts on page 1; its later pages show the same order.
-        const bool counts = ctx.name() == "so360" && page == 1;
-        const std::size_t overall = drifted_rank((rule.page - 1) * per_page + rule.rank,
-                                                 lookup_number("so360", keyword, counts), "so360");
+        const std::size_t overall =
+            drifted_rank((rule.page - 1) * per_page + rule.rank, lookup, "so360");
         rule.page = (overall - 1) / per_page + 1;
         rule.rank = (overall - 1) % per_page + 1;
     }
+    const std::size_t customer_place = rule.page == 0 ? 0 : (rule.page - 1) * per_page + rule.rank;
+    const std::vector<RivalPlace> rivals =
+        rival_places("so360", lookup, customer_place, per_page * last_page);
     std::string results;
     for (std::size_t pos = 1; pos <= per_page; ++pos) {
         const std::size_t index = (page - 1) * per_page + pos;
-        ResultItem item = rule.page == page && rule.rank == pos
-                              ? customer_result(world, keyword)
-                              : filler_result(world, "so360", keyword, index);
+        const std::string rival = rival_at(rivals, index);
+        ResultItem item = rule.page == page && rule.rank == pos ? customer_result(world, keyword)
+                          : !rival.empty()                      ? rival_result(rival, keyword)
+                                           : filler_result(world, "so360", keyword, index);
         if (item.customer && rule.flags.count("https"))
             item.link.replace(0, 4, "https");
         results += world.page("so360/result.html", {{"pos", std::to_string(pos)},

@@ -40,13 +40,17 @@ void results(RoleContext& ctx, const httplib::Request& req, httplib::Response& r
         return;
     }
     RankRule rule = find_rank_rule(world, "sogou", keyword, false);
+    const std::size_t lookup = ctx.scenario("drift") ? lookup_number("sogou", keyword, true) : 0;
     if (ctx.scenario("drift"))
-        rule.rank = drifted_rank(rule.rank, lookup_number("sogou", keyword, true), "sogou");
+        rule.rank = drifted_rank(rule.rank, lookup, "sogou");
     const std::size_t count = result_count(req);
+    const std::vector<RivalPlace> rivals = rival_places("sogou", lookup, rule.rank, count);
     std::string blocks;
     for (std::size_t i = 1; i <= count; ++i) {
-        const ResultItem item = i == rule.rank ? customer_result(world, keyword)
-                                               : filler_result(world, "sogou", keyword, i);
+        const std::string rival = rival_at(rivals, i);
+        const ResultItem item = i == rule.rank   ? customer_result(world, keyword)
+                                : !rival.empty() ? rival_result(rival, keyword)
+                                                 : filler_result(world, "sogou", keyword, i);
         const std::string n = std::to_string(i - 1);
         const bool ranked = !(item.customer && rule.flags.count("norank"));
         blocks += world.page("sogou/result.html", {{"n", n},

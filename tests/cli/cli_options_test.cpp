@@ -98,3 +98,49 @@ TEST(CliOptions, TextIsReadInTheLocalesCharset)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliOptions, CompetitorsAndAlertRules)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::vector<std::string>> competitors;
+        std::optional<int> move;
+        bool no_alerts;
+        const char* error;  // empty: accepted
+    } const cases[] = {
+        {{}, std::nullopt, std::nullopt, false, ""},
+        {{"--competitors", " http://a.cn ,http://b.cn,,http://a.cn"},
+         std::vector<std::string>{"http://a.cn", "http://b.cn"},
+         std::nullopt,
+         false,
+         ""},
+        {{"--competitors", ""}, std::vector<std::string>{}, std::nullopt, false, ""},
+        {{"--competitors="}, std::vector<std::string>{}, std::nullopt, false, ""},
+        {{"--alert-move", "8", "--no-alerts"}, std::nullopt, 8, true, ""},
+        {{"--competitors"}, std::nullopt, std::nullopt, false, "needs a value"},
+        {{"--competitors", "a,b,c,d,e,f,g,h,i,j,k"},
+         std::nullopt,
+         std::nullopt,
+         false,
+         "at most 10"},
+        {{"--alert-move", "0"}, std::nullopt, std::nullopt, false, "from 1 to 99"},
+        {{"--alert-move", "5x"}, std::nullopt, std::nullopt, false, "from 1 to 99"},
+        {{"--no-alerts=yes"}, std::nullopt, std::nullopt, false, "unknown argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "none" : c.args[0] + " " + c.args.back());
+        const cli::ParsedOptions parsed = cli::parse_options(c.args);
+        if (*c.error) {
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+            continue;
+        }
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.options.competitors, c.competitors);
+        EXPECT_EQ(parsed.options.alert_move, c.move);
+        EXPECT_EQ(parsed.options.no_alerts, c.no_alerts);
+    }
+}
+
+}  // namespace

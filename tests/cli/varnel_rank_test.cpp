@@ -7,6 +7,7 @@
 
 #include "support/files.h"
 #include "support/loopback.h"
+#include "support/session_bus.h"
 #include "support/sim_suite.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_sheet.h"
@@ -762,6 +763,91 @@ TEST_F(VarnelRankTest, TheWorkbookCutsCellsLongerThanExcelHoldsAndSaysSo)
         << rank.err();
     const testsupport::Sheet sheet = testsupport::Sheet::read(workbook.string());
     EXPECT_TRUE(sheet.cells.at("A3").text == std::string(32766, 'k') + "…");
+}
+
+// Competitors are saved for the account and looked for on the same pages;
+// each run's alerts reach the desktop as one notification on the session
+// bus, or stderr when there is none. The simulator's drift moves the site
+// and its rivals at every look-up.
+TEST_F(VarnelRankTest, CompetitorsAreSavedAndEachRunsAlertsReachTheDesktopOnce)
+{
+    testsupport::SessionBus bus;
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    ASSERT_TRUE(sim->set_scenario("drift"));
+    const RankProcess::Launch on_bus{false, {}, {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()}, -1};
+    auto run = [&](std::vector<std::string> extra, const RankProcess::Launch& launch) {
+        std::vector<std::string> all = {"--keyword", "绿化工程", "--json"};
+        all.insert(all.end(), extra.begin(), extra.end());
+        auto rank = std::make_unique<RankProcess>(args(all), work.path(), launch);
+        EXPECT_EQ(rank->wait(), 0) << rank->err();
+        return rank;
+    };
+    simdjson::dom::parser parser;
+    auto parse = [&parser](const std::string& out) {
+        simdjson::dom::element doc;
+        EXPECT_EQ(parser.parse(out).get(doc), simdjson::SUCCESS) << out;
+        return doc;
+    };
+    auto competitor = [](simdjson::dom::element doc, std::size_t i, const char* engine) {
+        return std::string(std::string_view(doc["results"].at(0)["competitors"].at(i)[engine]));
+    };
+
+    // The first run saves the list; nothing to compare with yet.
+    auto first =
+        run({"--competitors", "http://www.lvhua-rival.cn, http://www.absent-rival.cn"}, on_bus);
+    simdjson::dom::element doc = parse(first->out());
+    EXPECT_EQ(std::string_view(doc["results"].at(0)["competitors"].at(0)["site"]),
+              "http://www.lvhua-rival.cn");
+    EXPECT_EQ(competitor(doc, 0, "baidu"), "第4个");
+    EXPECT_EQ(competitor(doc, 0, "360"), "第1页第2个");
+    EXPECT_EQ(competitor(doc, 0, "sogou"), "第6个");
+    EXPECT_EQ(competitor(doc, 1, "baidu"), "100名以外");
+    EXPECT_EQ(competitor(doc, 1, "360"), "-");  // 360 stopped at the site's page 3
+    EXPECT_EQ(doc["alerts"].get_array().size(), 0u);
+    EXPECT_EQ(first->err(), "");
+
+    // The saved list is used; moves of two places now alert: Baidu 3 → 1,
+    // 360 page 3 place 1 → 6, Sogou 15 → 13, in one notification.
+    auto second = run({"--alert-move", "2"}, on_bus);
+    doc = parse(second->out());
+    EXPECT_EQ(competitor(doc, 0, "baidu"), "第9个");
+    simdjson::dom::array alerts = doc["alerts"];
+    ASSERT_EQ(alerts.size(), 3u) << second->out();
+    EXPECT_EQ(std::string_view(alerts.at(0)["kind"]), "moved");
+    ASSERT_TRUE(bus.wait_for(1)) << second->err();
+    std::vector<testsupport::SessionBus::Notice> notices = bus.notices();
+    EXPECT_EQ(notices[0].summary, "Varnel 排名提醒");
+    EXPECT_EQ(notices[0].icon, "varnel");
+    for (const char* line :
+         {"绿化工程 · 百度 第3个 → 第1个", "绿化工程 · 360 第3页第1个 → 第3页第6个",
+          "绿化工程 · 搜狗 第15个 → 第13个"})
+        EXPECT_NE(notices[0].body.find(line), std::string::npos) << notices[0].body;
+    EXPECT_EQ(second->err(), "");
+
+    // Alerts switched off and the list cleared: none raised, none sent.
+    auto third = run({"--no-alerts", "--competitors", ""}, on_bus);
+    doc = parse(third->out());
+    EXPECT_EQ(doc["results"].at(0)["competitors"].get_array().size(), 0u);
+    EXPECT_EQ(doc["alerts"].get_array().size(), 0u);
+
+    // Back on, without a session bus: the summary goes to stderr, and the
+    // run is as good as ever (Baidu 4 → 1).
+    const RankProcess::Launch no_bus{
+        false, {}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (work.path() / "no-bus").string()}, -1};
+    auto fourth = run({"--alert-move", "1"}, no_bus);
+    EXPECT_NE(fourth->err().find("Varnel 排名提醒"), std::string::npos) << fourth->err();
+    EXPECT_NE(fourth->err().find("绿化工程 · 百度 第4个 → 第1个"), std::string::npos)
+        << fourth->err();
+    EXPECT_EQ(bus.notices().size(), 1u) << "one notification per run, none while alerts were off";
+
+    history::OpenedStore opened =
+        history::HistoryStore::open(history::history_file(config_dir().string()));
+    ASSERT_TRUE(opened.store);
+    const std::string site = sim->url("customer_site");
+    EXPECT_EQ(opened.store->competitors(site), std::vector<std::string>{});
+    EXPECT_EQ(opened.store->alert_rules(site)->move_places, 1);
+    EXPECT_EQ(opened.store->competitor_history("qinghe", site, "绿化工程").size(), 2u * 3u * 2u);
+    EXPECT_EQ(opened.store->keyword_alerts("qinghe", site, "绿化工程").size(), 3u + 3u);
 }
 
 }  // namespace

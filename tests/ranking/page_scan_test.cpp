@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,94 @@ TEST(BaiduPageScan, GivesWhatTheRuleGivesOnHostilePages)
     }
     // The pages exercised matches, not only misses.
     EXPECT_GT(ranked, 500);
+}
+
+// Competitors are matched in the same pass by the same rule: each one gets
+// exactly what a scan for it alone would give, whatever the site does.
+TEST(CompetitorPageScan, EachCompetitorGetsWhatItsOwnScanGives)
+{
+    const std::vector<std::string> sites = {"http://www.acme-pumps.cn", "http://www.other.cn",
+                                            "http://acme-pumps.cn", "",
+                                            "http://www.acme-pumps.cn/a.html"};
+    using KeyOf = std::string (*)(std::string_view);
+    auto keys_of = [&sites](KeyOf key_of) {
+        std::vector<std::string> keys;
+        for (std::size_t i = 1; i < sites.size(); ++i)
+            keys.push_back(key_of(sites[i]));
+        return keys;
+    };
+    const std::vector<std::string> links = {"http://www.acme-pumps.cn/a.html",
+                                            "http://www.other.cn/", "http://acme-pumps.cn/",
+                                            "http://www.third.cn/x", "https://www.other.cn/"};
+    std::mt19937 random(104729);
+    int competitors_found = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string so360;
+        std::string sogou;
+        const std::size_t count = random() % 12;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string& link = links[random() % links.size()];
+            so360 += so360_result(link, static_cast<int>(k + 1));
+            sogou += sogou_block("RANK:" + std::to_string(k), link);
+        }
+        struct Engine {
+            const char* name;
+            std::string page;
+            KeyOf key_of;
+            std::function<PageScan(std::string_view, std::string_view,
+                                   std::span<const std::string>)>
+                scan;
+        } const engines[] = {
+            {"baidu", hostile_baidu_page(random), ranking::baidu_site_key,
+             [](auto page, auto key, auto others) {
+                 return ranking::scan_baidu_page(page, key, others);
+             }},
+            {"360", so360, ranking::so360_site_key,
+             [](auto page, auto key, auto others) {
+                 return ranking::scan_360_page(page, key, 2, others);
+             }},
+            {"sogou", sogou, ranking::sogou_site_key,
+             [](auto page, auto key, auto others) {
+                 return ranking::scan_sogou_page(page, key, others);
+             }},
+        };
+        for (const Engine& e : engines) {
+            SCOPED_TRACE(std::string(e.name) + " round " + std::to_string(round) + ": " + e.page);
+            const std::vector<std::string> keys = keys_of(e.key_of);
+            const PageScan together = e.scan(e.page, e.key_of(sites[0]), keys);
+            const PageScan alone = e.scan(e.page, e.key_of(sites[0]), {});
+            ASSERT_EQ(together.blocks, alone.blocks);
+            ASSERT_EQ(together.rank, alone.rank);
+            ASSERT_EQ(together.address, alone.address);
+            ASSERT_EQ(together.competitors.size(), keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const PageScan own = e.scan(e.page, keys[i], {});
+                ASSERT_EQ(together.competitors[i].rank, own.rank) << sites[i + 1];
+                ASSERT_EQ(together.competitors[i].address, own.address) << sites[i + 1];
+                competitors_found += own.rank.empty() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(competitors_found, 2000);
+}
+
+TEST(CompetitorPageScan, CompetitorsBeforeAndAfterTheSiteAreFound)
+{
+    const std::string page = baidu_block(R"(" id="1")", "www.rival-a.cn/") +
+                             baidu_block(R"(" id="2")", "www.acme-pumps.cn/") +
+                             baidu_block(R"(" id="")", "www.rival-b.cn/") +
+                             baidu_block(R"(" id="4")", "www.rival-b.cn/x.html");
+    const std::vector<std::string> keys = {ranking::baidu_site_key("http://www.rival-a.cn"),
+                                           ranking::baidu_site_key("http://www.rival-b.cn"),
+                                           ranking::baidu_site_key("http://www.rival-c.cn")};
+    const PageScan scan =
+        ranking::scan_baidu_page(page, ranking::baidu_site_key("http://www.acme-pumps.cn"), keys);
+    EXPECT_EQ(scan.rank, "第2个");
+    ASSERT_EQ(scan.competitors.size(), 3u);
+    EXPECT_EQ(scan.competitors[0].rank, "第1个");
+    EXPECT_EQ(scan.competitors[1].rank, "第4个");
+    EXPECT_EQ(scan.competitors[1].address, "www.rival-b.cn/x.html");
+    EXPECT_EQ(scan.competitors[2].rank, "");
 }
 
 TEST(So360PageScan, MatchesTheLinkHostAndReportsPageAndPosition)

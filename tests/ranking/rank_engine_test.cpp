@@ -267,6 +267,73 @@ TEST_F(RankEngineTest, DriftingEnginesMoveTheSiteAtEveryLookup)
     }
 }
 
+std::vector<std::string> ranks_of(const ranking::LookupResult& result)
+{
+    std::vector<std::string> ranks;
+    for (const ranking::CompetitorRank& competitor : result.competitors)
+        ranks.push_back(competitor.rank);
+    return ranks;
+}
+
+// The simulated engines list rival sites, which "drift" moves at every
+// look-up. Each competitor gets the place its page shows; 360 stops at the
+// site's page, so a competitor further down is not seen, unless all ten
+// pages were read.
+TEST_F(RankEngineTest, CompetitorsGetThePlacesTheirPagesShow)
+{
+    ASSERT_TRUE(sim->set_scenario("drift"));
+    ranking::RankEngine e = engine();
+    e.set_competitors({"http://www.lvhua-rival.cn", "http://www.miaomu-rival.cn",
+                       "http://www.yuanyi-rival.cn", "http://www.absent-rival.cn"});
+    using Ranks = std::vector<std::string>;
+    struct Step {
+        Ranks site;  // Baidu, 360, Sogou
+        Ranks baidu;
+        Ranks so360;
+        Ranks sogou;
+    } const steps[] = {
+        // The first rival's Baidu place is the site's: it stands one lower.
+        {{"第3个", "第3页第1个", "第15个"},
+         {"第4个", "第21个", "第32个", "100名以外"},
+         {"第1页第2个", "第2页第7个", "-", "-"},
+         {"第6个", "第24个", "第86个", "100名以外"}},
+        {{"第1个", "第3页第6个", "第13个"},
+         {"第9个", "第7个", "第44个", "100名以外"},
+         {"第1页第8个", "第1页第3个", "-", "-"},
+         {"第12个", "第10个", "第98个", "100名以外"}},
+        {{"第4个", "第3页第3个", "第12个"},
+         {"第1个", "第14个", "第40个", "100名以外"},
+         {"第1页第1个", "第1页第10个", "-", "-"},
+         {"第3个", "第17个", "第94个", "100名以外"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.site[0]);
+        const ranking::LookupResult baidu = e.look_up_baidu("绿化工程", site_url);
+        EXPECT_EQ(baidu.rank, step.site[0]);
+        EXPECT_EQ(ranks_of(baidu), step.baidu);
+        const ranking::LookupResult so360 =
+            e.look_up_360("绿化工程", site_url, ranking::kLast360Page);
+        EXPECT_EQ(so360.rank, step.site[1]);
+        EXPECT_EQ(ranks_of(so360), step.so360);
+        const ranking::LookupResult sogou = e.look_up_sogou("绿化工程", site_url);
+        EXPECT_EQ(sogou.rank, step.site[2]);
+        EXPECT_EQ(ranks_of(sogou), step.sogou);
+    }
+    // The site is on no page: all ten were read, so an unlisted competitor
+    // is out of the top 100. The competitors' addresses are kept.
+    const ranking::LookupResult walked = e.look_up_360("苗木基地", site_url, ranking::kLast360Page);
+    EXPECT_EQ(walked.rank, "100名以外");
+    EXPECT_EQ(ranks_of(walked), (Ranks{"第1页第2个", "第2页第7个", "第4页第7个", "100名以外"}));
+    EXPECT_EQ(walked.competitors[0].address,
+              "http://www.lvhua-rival.cn/%E8%8B%97%E6%9C%A8%E5%9F%BA%E5%9C%B0.html");
+    // Three pages for each look-up of the site on page 3, ten for the walk.
+    EXPECT_EQ(searches("so360").size(), 3u * 3u + 10u) << "no page more for competitors";
+    // A failed look-up fails for every competitor too.
+    ASSERT_TRUE(sim->set_scenario("no_markers"));
+    EXPECT_EQ(ranks_of(e.look_up_sogou("绿化工程", site_url)),
+              (Ranks{"查询失败", "查询失败", "查询失败", "查询失败"}));
+}
+
 // Baidu alone asks again after an empty reply, once.
 TEST(BaiduRetry, AnEmptyReplyIsFetchedOnceMore)
 {

@@ -14,24 +14,50 @@ std::int64_t utc_now_ms()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::optional<Check> check_of(const ranking::Lookup& lookup, const std::string& user,
-                              const std::string& site, std::int64_t time_ms)
+namespace {
+
+// The row of one rank text a look-up gave, the site's or a competitor's.
+Check check_at(const ranking::Lookup& lookup, const std::string& user, const std::string& site,
+               std::int64_t time_ms, const std::string& rank, const std::string& address,
+               const ranking::RankReading& reading)
 {
-    const ranking::RankReading reading = ranking::read_rank(lookup.engine, lookup.result.rank);
-    if (reading.state == ranking::RankState::NotQueried)
-        return std::nullopt;
     Check check;
     check.time_ms = time_ms;
     check.user = text::trim(user);
     check.site = site;
     check.keyword = lookup.keyword;
     check.engine = lookup.engine;
-    check.rank_text = lookup.result.rank;
+    check.rank_text = rank;
     check.position = reading.position;
     check.state = reading.state;
     if (reading.state == ranking::RankState::Ranked)
-        check.address = lookup.result.address;
+        check.address = address;
     return check;
+}
+
+}  // namespace
+
+std::optional<Check> check_of(const ranking::Lookup& lookup, const std::string& user,
+                              const std::string& site, std::int64_t time_ms)
+{
+    const ranking::RankReading reading = ranking::read_rank(lookup.engine, lookup.result.rank);
+    if (reading.state == ranking::RankState::NotQueried)
+        return std::nullopt;
+    return check_at(lookup, user, site, time_ms, lookup.result.rank, lookup.result.address,
+                    reading);
+}
+
+std::vector<Check> competitor_checks_of(const ranking::Lookup& lookup, const std::string& user,
+                                        const std::string& site, std::int64_t time_ms)
+{
+    std::vector<Check> checks;
+    for (const ranking::CompetitorRank& competitor : lookup.result.competitors) {
+        Check check = check_at(lookup, user, site, time_ms, competitor.rank, competitor.address,
+                               ranking::read_competitor_rank(lookup.engine, competitor.rank));
+        check.competitor = competitor.site;
+        checks.push_back(std::move(check));
+    }
+    return checks;
 }
 
 std::string shown_address(std::string_view address)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace history {
 
@@ -23,6 +24,9 @@ struct Check {
     std::optional<int> position;
     ranking::RankState state = ranking::RankState::Ranked;
     std::string address;  // the matching result's address; empty when none
+    // Empty for the site's own check; a competitor's site for its check,
+    // made by the same look-up at the same time.
+    std::string competitor;
 
     bool has_result() const
     {
@@ -41,6 +45,9 @@ std::int64_t utc_now_ms();
 // The row a finished look-up gives; nothing for an engine that was not asked.
 std::optional<Check> check_of(const ranking::Lookup& lookup, const std::string& user,
                               const std::string& site, std::int64_t time_ms);
+// The rows of its competitors, at the same time.
+std::vector<Check> competitor_checks_of(const ranking::Lookup& lookup, const std::string& user,
+                                        const std::string& site, std::int64_t time_ms);
 
 // "2024-05-12 10:15:00" in the local time zone; "2024-05-12T02:15:00Z" in UTC.
 std::string local_time_text(std::int64_t time_ms);

@@ -16,5 +16,9 @@ extern const std::array<const char*, 5> kHistoryTitles;  // 关键词, 时间, �
 // Row 1 holds the titles; then one row per check in the order given, the
 // time in local time.
 ranking::ExportResult export_history(const std::string& path, const std::vector<Check>& checks);
+// The same, then the competitors' checks, with one more column (竞争对手)
+// naming each one's site; without any, exactly the workbook above.
+ranking::ExportResult export_history(const std::string& path, const std::vector<Check>& checks,
+                                     const std::vector<Check>& competitor_checks);
 
 }  // namespace history

@@ -3,6 +3,8 @@
 #include "client/ranking/history/history_store.h"
 #include "platform/log.h"
 
+#include <algorithm>
+
 namespace history {
 
 namespace {
@@ -23,11 +25,16 @@ void HistoryRecorder::record(const ranking::Lookup& lookup)
     if (ranking::read_rank(lookup.engine, lookup.result.rank).state ==
         ranking::RankState::NotQueried)
         return;
-    std::optional<Check> check = check_of(lookup, m_user, m_site, m_clock());
+    const std::int64_t now = m_clock();
+    std::optional<Check> check = check_of(lookup, m_user, m_site, now);
     if (!check)
         return;
+    std::vector<Check> competitors = competitor_checks_of(lookup, m_user, m_site, now);
     std::lock_guard lock(m_pending_mutex);
-    m_pending[lookup.keyword].push_back(std::move(*check));
+    std::vector<Check>& pending = m_pending[lookup.keyword];
+    pending.push_back(std::move(*check));
+    for (Check& competitor : competitors)
+        pending.push_back(std::move(competitor));
 }
 
 void HistoryRecorder::keyword_done(const std::string& keyword)
@@ -117,17 +124,57 @@ bool HistoryRecorder::store(const std::vector<Check>& checks, std::string* error
         log_failure(checks, *error);
         return false;
     }
-    const bool added = m_store->add(checks, error);
+    const std::vector<AlertEvent> alerts = evaluate(checks);
+    const bool added = m_store->add(checks, m_user, m_site, alerts, error);
     if (const std::string notice = m_store->take_notice(); !notice.empty())
         moved(notice, m_store->moved_to());
     if (!added) {
         log_failure(checks, *error);
         return false;
     }
-    m_written += static_cast<int>(checks.size());
+    // The site's checks; its competitors' ride along.
+    m_written += static_cast<int>(std::count_if(
+        checks.begin(), checks.end(), [](const Check& c) { return c.competitor.empty(); }));
+    m_alerts.insert(m_alerts.end(), alerts.begin(), alerts.end());
     platform::log_debug(kLogCategory,
                         "stored " + std::to_string(checks.size()) + " checks in " + m_path);
     return true;
+}
+
+std::vector<AlertEvent> HistoryRecorder::evaluate(const std::vector<Check>& checks)
+{
+    if (!m_rules)
+        m_rules = m_store->alert_rules(m_site).value_or(AlertRules{});
+    std::vector<AlertEvent> alerts;
+    if (!m_rules->enabled)
+        return alerts;
+    for (const Check& check : checks) {
+        if (!check.competitor.empty())
+            continue;
+        EngineOutcome outcome;
+        outcome.now = check;
+        outcome.before = m_store->last_result_before(check.user, check.site, check.keyword,
+                                                     check.engine, check.time_ms);
+        outcome.recent = m_store->recent_checks(check.user, check.site, check.keyword, check.engine,
+                                                check.time_ms, 2);
+        for (const Check& other : checks) {
+            if (other.competitor.empty() || other.engine != check.engine)
+                continue;
+            outcome.competitors.push_back(
+                {other, m_store->last_competitor_result_before(check.user, check.site,
+                                                               check.keyword, check.engine,
+                                                               other.competitor, check.time_ms)});
+        }
+        for (AlertEvent& alert : evaluate_alerts(outcome, *m_rules))
+            alerts.push_back(std::move(alert));
+    }
+    return alerts;
+}
+
+std::vector<AlertEvent> HistoryRecorder::alerts() const
+{
+    std::lock_guard lock(m_write_mutex);
+    return m_alerts;
 }
 
 void HistoryRecorder::write(std::vector<Check> checks)

@@ -10,6 +10,7 @@
 // once and the job goes on; `finish` tries the keywords that failed once
 // more at the end.
 
+#include "client/ranking/history/alerts.h"
 #include "client/ranking/history/check.h"
 #include "client/ranking/lookup.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,10 @@ public:
     // Flushes, then writes once more each keyword whose write failed.
     void finish();
 
+    // The alerts the stored checks raised, in the order they were stored;
+    // each once, however often a keyword's write was tried.
+    std::vector<AlertEvent> alerts() const;
+
     int written() const;   // checks stored so far
     int failures() const;  // writes that failed
     int unsaved() const;   // keywords whose checks are not stored (yet)
@@ -56,6 +62,9 @@ public:
 private:
     // False when the checks could not be stored.
     bool store(const std::vector<Check>& checks, std::string* error);
+    // What the checks change against the history before them, under the
+    // account's rules (read from the store once).
+    std::vector<AlertEvent> evaluate(const std::vector<Check>& checks);
     void write(std::vector<Check> checks);
     void report(const std::string& text);
     void log_failure(const std::vector<Check>& checks, const std::string& error) const;
@@ -78,6 +87,8 @@ private:
     int m_written = 0;
     int m_failures = 0;
     std::vector<std::vector<Check>> m_unsaved;  // keyword by keyword
+    std::optional<AlertRules> m_rules;
+    std::vector<AlertEvent> m_alerts;
 };
 
 }  // namespace history

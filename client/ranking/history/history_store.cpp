@@ -1,5 +1,6 @@
 #include "client/ranking/history/history_store.h"
 
+#include "client/ranking/history/check_rows.h"
 #include "client/ranking/history/history_lock.h"
 #include "client/ranking/history/history_open.h"
 #include "client/ranking/history/move_aside.h"
@@ -23,99 +24,6 @@ std::string moved_notice(const std::string& why, const std::string& moved)
     if (!why.empty())
         text += "（" + why + "）";
     return text + "，已改名为 " + moved + "，并重新开始记录。";
-}
-
-const char* state_key(ranking::RankState state)
-{
-    switch (state) {
-    case ranking::RankState::Ranked: return "ranked";
-    case ranking::RankState::NotInTop100: return "not_in_top_100";
-    case ranking::RankState::Failed: return "failed";
-    case ranking::RankState::NotQueried: break;
-    }
-    return "";
-}
-
-ranking::RankState state_of(const std::string& key)
-{
-    if (key == "ranked")
-        return ranking::RankState::Ranked;
-    if (key == "not_in_top_100")
-        return ranking::RankState::NotInTop100;
-    if (key == "failed")
-        return ranking::RankState::Failed;
-    return ranking::RankState::NotQueried;
-}
-
-int engine_code(ranking::Engine engine)
-{
-    switch (engine) {
-    case ranking::Engine::Baidu: return 1;
-    case ranking::Engine::So360: return 2;
-    case ranking::Engine::Sogou: return 3;
-    }
-    return 0;
-}
-
-std::optional<ranking::Engine> engine_of_code(std::int64_t code)
-{
-    switch (code) {
-    case 1: return ranking::Engine::Baidu;
-    case 2: return ranking::Engine::So360;
-    case 3: return ranking::Engine::Sogou;
-    default: return std::nullopt;
-    }
-}
-
-constexpr const char* kColumns =
-    "checked_at, user_name, site, keyword, engine, rank_text, position, state, address";
-
-// A row of the columns above; false for a row no client of ours wrote.
-bool read_check(const Statement& row, Check* check)
-{
-    check->time_ms = row.column_integer(0);
-    check->user = row.column_text(1);
-    check->site = row.column_text(2);
-    check->keyword = row.column_text(3);
-    const std::optional<ranking::Engine> engine = engine_of_code(row.column_integer(4));
-    check->rank_text = row.column_text(5);
-    check->position = row.column_optional_int(6);
-    check->state = state_of(row.column_text(7));
-    check->address = row.column_text(8);
-    if (!engine || check->state == ranking::RankState::NotQueried)
-        return false;
-    check->engine = *engine;
-    return true;
-}
-
-// SQLITE_DONE when every check went in.
-int insert_checks(SqliteDb& db, const std::vector<Check>& checks)
-{
-    Statement insert(db, std::string("INSERT INTO checks (") + kColumns +
-                             ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!insert.ok())
-        return insert.prepared();
-    for (const Check& check : checks) {
-        // Two checks of a keyword on an engine in the same millisecond (two
-        // programs at once) are both kept, the second a millisecond later.
-        int code = SQLITE_CONSTRAINT_PRIMARYKEY;
-        for (int later = 0; code == SQLITE_CONSTRAINT_PRIMARYKEY && later < 100; ++later) {
-            insert.reset();
-            insert.bind(1, check.time_ms + later);
-            insert.bind(2, std::string_view(check.user));
-            insert.bind(3, std::string_view(check.site));
-            insert.bind(4, std::string_view(check.keyword));
-            insert.bind(5, std::int64_t{engine_code(check.engine)});
-            insert.bind(6, std::string_view(check.rank_text));
-            insert.bind(7, check.position);
-            insert.bind(8, std::string_view(state_key(check.state)));
-            insert.bind(9, std::string_view(check.address));
-            code = insert.step();
-        }
-        if (code != SQLITE_DONE)
-            return code;
-    }
-    return SQLITE_DONE;
 }
 
 }  // namespace
@@ -270,12 +178,15 @@ std::string HistoryStore::moved_to() const
     return m_moved_to;
 }
 
-int HistoryStore::insert(const std::vector<Check>& checks)
+int HistoryStore::insert(const std::vector<Check>& checks, const std::string& user,
+                         const std::string& site, const std::vector<AlertEvent>& events)
 {
     int code = m_db->exec("BEGIN IMMEDIATE");
     if (code != SQLITE_OK)
         return code;
     code = insert_checks(*m_db, checks);
+    if (code == SQLITE_DONE && !events.empty())
+        code = insert_events(*m_db, user, site, events);
     if (code == SQLITE_DONE)
         code = m_db->exec("COMMIT");
     if (code != SQLITE_OK) {
@@ -289,12 +200,19 @@ int HistoryStore::insert(const std::vector<Check>& checks)
 
 bool HistoryStore::add(const std::vector<Check>& checks, std::string* error)
 {
+    return add(checks, {}, {}, {}, error);
+}
+
+bool HistoryStore::add(const std::vector<Check>& checks, const std::string& user,
+                       const std::string& site, const std::vector<AlertEvent>& events,
+                       std::string* error)
+{
     std::lock_guard lock(m_mutex);
     // A damaged file is moved aside and the checks go into the fresh one.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!current(error))
             return false;
-        const int code = insert(checks);
+        const int code = insert(checks, user, site, events);
         if (code == SQLITE_OK)
             return true;
         if (error)
@@ -375,6 +293,24 @@ std::optional<Check> HistoryStore::last_result_before(const std::string& user,
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool HistoryStore::run(const std::function<int(SqliteDb& db)>& statement, std::string* error)
+{
+    std::lock_guard lock(m_mutex);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!current(error))
+            return false;
+        const int code = statement(*m_db);
+        if (code == SQLITE_OK || code == SQLITE_DONE)
+            return true;
+        const std::string message = m_db->message();
+        if (error)
+            *error = message;
+        if (!damaged(code) || !reopen(true, message, error))
+            return false;
+    }
+    return false;
 }
 
 }  // namespace history

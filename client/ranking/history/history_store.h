@@ -4,9 +4,11 @@
 // varnel-rank may write at the same time and readers never wait for a
 // writer. One HistoryStore is one connection: give each thread its own.
 
+#include "client/ranking/history/alerts.h"
 #include "client/ranking/history/check.h"
 #include "client/ranking/history/file_identity.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +52,10 @@ public:
 
     // Adds the checks in one transaction: all of them or none.
     bool add(const std::vector<Check>& checks, std::string* error = nullptr);
+    // The same with the alerts they raised for the account of `user` and
+    // `site`; an alert stored already is not stored twice.
+    bool add(const std::vector<Check>& checks, const std::string& user, const std::string& site,
+             const std::vector<AlertEvent>& events, std::string* error = nullptr);
 
     // Every check of a keyword, oldest first.
     std::vector<Check> keyword_history(const std::string& user, const std::string& site,
@@ -59,6 +65,36 @@ public:
     std::optional<Check> last_result_before(const std::string& user, const std::string& site,
                                             const std::string& keyword, ranking::Engine engine,
                                             std::int64_t before_ms);
+
+    // The latest checks of a keyword on an engine made before `before_ms`,
+    // of any state, newest first, at most `limit`.
+    std::vector<Check> recent_checks(const std::string& user, const std::string& site,
+                                     const std::string& keyword, ranking::Engine engine,
+                                     std::int64_t before_ms, int limit);
+
+    // Every competitor check of a keyword, oldest first.
+    std::vector<Check> competitor_history(const std::string& user, const std::string& site,
+                                          const std::string& keyword, std::string* error = nullptr);
+    // A competitor's latest check with a result before `before_ms`.
+    std::optional<Check>
+    last_competitor_result_before(const std::string& user, const std::string& site,
+                                  const std::string& keyword, ranking::Engine engine,
+                                  const std::string& competitor, std::int64_t before_ms);
+    // The alerts the searches of a keyword raised, oldest first; of one
+    // check, the site's before its competitors'.
+    std::vector<AlertEvent> keyword_alerts(const std::string& user, const std::string& site,
+                                           const std::string& keyword,
+                                           std::string* error = nullptr);
+
+    // The account's competitor sites, in their order; nothing when none.
+    std::optional<std::vector<std::string>> competitors(const std::string& site,
+                                                        std::string* error = nullptr);
+    bool set_competitors(const std::string& site, const std::vector<std::string>& competitors,
+                         std::string* error = nullptr);
+    // The account's alert rules: the defaults until some are saved.
+    std::optional<AlertRules> alert_rules(const std::string& site, std::string* error = nullptr);
+    bool set_alert_rules(const std::string& site, const AlertRules& rules,
+                         std::string* error = nullptr);
 
     // Damage can show in any statement (a page of the file overwritten
     // shows only when it is read): the file is then moved aside and a fresh
@@ -79,7 +115,11 @@ private:
     // reopens when not.
     bool current(std::string* error);
     bool reopen(bool found_damaged, const std::string& why, std::string* error);
-    int insert(const std::vector<Check>& checks);
+    int insert(const std::vector<Check>& checks, const std::string& user, const std::string& site,
+               const std::vector<AlertEvent>& events);
+    // Runs `statement` (SQLITE_OK or SQLITE_DONE when it succeeded) on the
+    // connection, under the rule for damage above: false when it failed.
+    bool run(const std::function<int(SqliteDb& db)>& statement, std::string* error);
     void close();
 
     std::string m_path;

@@ -139,6 +139,70 @@ std::vector<history::Check> RankHistory::keyword_history(const QString& keyword)
     return checks;
 }
 
+template <typename Read>
+auto RankHistory::read(Read read_store)
+    -> decltype(read_store(std::declval<history::HistoryStore&>()))
+{
+    history::HistoryStore* store = reader();
+    if (!store)
+        return {};
+    auto value = read_store(*store);
+    take_notice(*store);
+    return value;
+}
+
+QString RankHistory::save(const std::function<bool(history::HistoryStore&, std::string*)>& write)
+{
+    history::HistoryStore* store = reader();
+    std::string error = "排名历史无法打开";
+    const bool saved = store && write(*store, &error);
+    if (store)
+        take_notice(*store);
+    return saved ? QString() : QString::fromStdString(error);
+}
+
+std::vector<history::Check> RankHistory::competitor_history(const QString& keyword)
+{
+    return read([&](history::HistoryStore& store) {
+        return store.competitor_history(user(), site(), keyword.toStdString());
+    });
+}
+
+std::vector<history::AlertEvent> RankHistory::keyword_alerts(const QString& keyword)
+{
+    return read([&](history::HistoryStore& store) {
+        return store.keyword_alerts(user(), site(), keyword.toStdString());
+    });
+}
+
+std::vector<std::string> RankHistory::competitors()
+{
+    return read([&](history::HistoryStore& store) {
+        return store.competitors(site()).value_or(std::vector<std::string>{});
+    });
+}
+
+QString RankHistory::set_competitors(const std::vector<std::string>& sites)
+{
+    return save([&](history::HistoryStore& store, std::string* error) {
+        return store.set_competitors(site(), sites, error);
+    });
+}
+
+history::AlertRules RankHistory::alert_rules()
+{
+    return read([&](history::HistoryStore& store) {
+        return store.alert_rules(site()).value_or(history::AlertRules{});
+    });
+}
+
+QString RankHistory::set_alert_rules(const history::AlertRules& rules)
+{
+    return save([&](history::HistoryStore& store, std::string* error) {
+        return store.set_alert_rules(site(), rules, error);
+    });
+}
+
 void RankHistory::report(const QString& text)
 {
     // Once: the first problem is the one worth reading.

@@ -6,12 +6,15 @@
 // list's tooltip.
 
 #include "client/ranking/engine_id.h"
+#include "client/ranking/history/alerts.h"
 #include "client/ranking/history/check.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QTreeWidget;
@@ -43,6 +46,15 @@ public:
     QString cell_tooltip(const QString& keyword, Engine engine, const QString& rank_text,
                          qint64 since_ms);
     std::vector<history::Check> keyword_history(const QString& keyword);
+    std::vector<history::Check> competitor_history(const QString& keyword);
+    std::vector<history::AlertEvent> keyword_alerts(const QString& keyword);
+
+    // The account's competitors and alert rules; saving says why it failed
+    // (empty when saved).
+    std::vector<std::string> competitors();
+    QString set_competitors(const std::vector<std::string>& sites);
+    history::AlertRules alert_rules();
+    QString set_alert_rules(const history::AlertRules& rules);
 
     // What the results list's tooltip says about the history; empty while
     // all is well.
@@ -53,6 +65,11 @@ public:
 
 private:
     history::HistoryStore* reader();
+    // A read or a write of the store, with its notice told; a read gives
+    // nothing, a write its error, while there is no store.
+    template <typename Read>
+    auto read(Read read_store) -> decltype(read_store(std::declval<history::HistoryStore&>()));
+    QString save(const std::function<bool(history::HistoryStore&, std::string*)>& write);
     void take_notice(history::HistoryStore& store);
     void tell_moved(const std::string& notice, const std::string& moved_to);
     void report(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "client/account/account_session.h"
 #include "client/ranking/account_keywords.h"
+#include "client/ranking/ui/alert_rules_dialog.h"
+#include "client/ranking/ui/competitors_dialog.h"
 #include "client/ranking/ui/rank_history.h"
 #include "client/ranking/ui/results_menu.h"
 #include "client/ranking/ui/search_controller.h"
@@ -24,6 +26,8 @@ RankingPage::RankingPage(ui::AppContext& context, QWidget* parent)
     m_search = new SearchController(m_controls, m_context, m_history, this);
     m_menu = new ResultsMenu(m_controls, m_context, this);
     connect(m_menu, &ResultsMenu::trend_requested, this, &RankingPage::open_trend);
+    connect(m_menu, &ResultsMenu::competitors_requested, this, &RankingPage::edit_competitors);
+    connect(m_menu, &ResultsMenu::alert_rules_requested, this, &RankingPage::edit_alert_rules);
 
     connect(m_controls.select_all_keywords, &QCheckBox::clicked, this,
             &RankingPage::select_all_keywords);
@@ -136,8 +140,39 @@ void RankingPage::open_trend(const QString& keyword)
     if (keyword.isEmpty())
         return;
     std::vector<history::Check> checks = m_history->keyword_history(keyword);
-    auto* dialog = new TrendDialog(keyword, std::move(checks), m_history->unreadable(), this);
+    TrendExtras extras{m_history->competitor_history(keyword), m_history->keyword_alerts(keyword)};
+    auto* dialog = new TrendDialog(keyword, std::move(checks), m_history->unreadable(), this,
+                                   std::move(extras));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+namespace {
+
+void tell_unsaved(const QString& error, QWidget* parent)
+{
+    if (!error.isEmpty())
+        ui::message_box(QStringLiteral("保存失败：") + error, QStringLiteral("信息："),
+                        ui::Buttons::Ok, ui::Icon::Information, parent);
+}
+
+}  // namespace
+
+void RankingPage::edit_competitors()
+{
+    auto* dialog = new CompetitorsDialog(m_history->competitors(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { tell_unsaved(m_history->set_competitors(dialog->sites()), this); });
+    dialog->show();
+}
+
+void RankingPage::edit_alert_rules()
+{
+    auto* dialog = new AlertRulesDialog(m_history->alert_rules(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { tell_unsaved(m_history->set_alert_rules(dialog->rules()), this); });
     dialog->show();
 }
 

@@ -39,6 +39,8 @@ private:
     void on_signed_out();
     void ask_again();
     void open_trend(const QString& keyword);
+    void edit_competitors();
+    void edit_alert_rules();
 
     ui::AppContext& m_context;
     RankingControls m_controls;

@@ -46,6 +46,10 @@ ResultsMenu::ResultsMenu(const RankingControls& controls, ui::AppContext& contex
             &ResultsMenu::export_results);
     m_trend = add_item(m_menu, "排名走势");
     connect(m_trend, &QAction::triggered, this, [this] { Q_EMIT trend_requested(m_menu_keyword); });
+    connect(add_item(m_menu, "竞争对手…"), &QAction::triggered, this,
+            &ResultsMenu::competitors_requested);
+    connect(add_item(m_menu, "排名提醒"), &QAction::triggered, this,
+            &ResultsMenu::alert_rules_requested);
     connect(m_controls.results, &QTreeWidget::customContextMenuRequested, this,
             &ResultsMenu::open_menu);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The row menu of the results list (检索结果): open a result on an engine's
 // own page in the desktop's browser, export the list to a workbook, or see
-// the row keyword's rank history (排名走势, after the others).
+// the row keyword's rank history (排名走势, after the others), and, beside
+// it, the account's competitors (竞争对手…) and alert rules (排名提醒).
 
 #include "client/ranking/ui/ranking_controls.h"
 
@@ -26,6 +27,8 @@ public:
 
 Q_SIGNALS:
     void trend_requested(const QString& keyword);
+    void competitors_requested();
+    void alert_rules_requested();
 
 private:
     void open_menu(const QPoint& at);

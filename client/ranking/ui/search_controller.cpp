@@ -4,6 +4,7 @@
 #include "client/ranking/history/history_recorder.h"
 #include "client/ranking/rank_engine.h"
 #include "client/ranking/rank_search.h"
+#include "client/ranking/ui/alert_notice.h"
 #include "client/ranking/ui/posting_search_sink.h"
 #include "client/ranking/ui/rank_history.h"
 #include "client/ui/app_context.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -101,18 +103,37 @@ void SearchController::start(Trigger trigger)
             [this] { finished(); },
         });
     std::string site_url = m_context.session ? m_context.session->record().site_url : std::string();
-    auto engine = std::make_shared<const RankEngine>(m_context.endpoints);
+    auto engine = std::make_shared<RankEngine>(m_context.endpoints);
     std::shared_ptr<history::HistoryRecorder> recorder;
     m_started_ms = history::utc_now_ms();
-    if (m_history)
+    if (m_history) {
+        engine->set_competitors(m_history->competitors());
         recorder = m_history->recorder_for_job();
-    m_job.start([selection = &m_selection, site_url = std::move(site_url), engine, sink,
-                 recorder](std::stop_token stop) {
+    }
+    // The search's alerts, once all is recorded: one notification, unless
+    // the job was stopped or another has started since.
+    QPointer<SearchController> self(this);
+    auto tell_alerts = [self, generation](std::vector<history::AlertEvent> alerts) {
+        SearchController* target = self.data();
+        if (!target || alerts.empty())
+            return;
+        QMetaObject::invokeMethod(
+            target,
+            [self, generation, alerts = std::move(alerts)] {
+                if (self && self->m_generation == generation)
+                    send_alert_notice(alerts);
+            },
+            Qt::QueuedConnection);
+    };
+    m_job.start([selection = &m_selection, site_url = std::move(site_url), engine, sink, recorder,
+                 tell_alerts](std::stop_token stop) {
         try {
             rank_search(*selection, site_url, *engine, *sink, stop, recorder.get());
             // Keywords whose writing failed get their second try.
             if (recorder)
                 recorder->finish();
+            if (recorder && !stop.stop_requested())
+                tell_alerts(recorder->alerts());
         } catch (...) {
             // A job that failed half-way still gives the page its idle look
             // back; the rows it wrote stay.

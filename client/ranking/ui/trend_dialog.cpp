@@ -67,7 +67,7 @@ QString check_time_text(qint64 time_ms)
 }
 
 TrendDialog::TrendDialog(const QString& keyword, std::vector<history::Check> checks,
-                         const QString& unreadable, QWidget* parent)
+                         const QString& unreadable, QWidget* parent, TrendExtras extras)
     : QDialog(parent), m_keyword(keyword)
 {
     setObjectName(QStringLiteral("排名走势"));
@@ -102,7 +102,9 @@ TrendDialog::TrendDialog(const QString& keyword, std::vector<history::Check> che
     layout->setSpacing(10);
     layout->addWidget(title);
     layout->addWidget(build_summary(trends, unreadable));
-    QChartView* chart = build_trend_chart(trends, this);
+    QChartView* chart = build_trend_chart(trends, this, extras);
+    m_competitor_checks = std::move(extras.competitors);
+    std::reverse(m_competitor_checks.begin(), m_competitor_checks.end());
     chart->setMinimumHeight(260);
     layout->addWidget(chart, 3);
     layout->addWidget(build_table(), 2);
@@ -210,7 +212,7 @@ void TrendDialog::export_checks()
     if (chosen.isEmpty())
         return;
     const std::string path = workbook_file_name(chosen.toStdString());
-    const ExportResult result = history::export_history(path, m_checks);
+    const ExportResult result = history::export_history(path, m_checks, m_competitor_checks);
     if (result.ok) {
         ui::message_box(QStringLiteral("导出成功"), QStringLiteral("信息："), ui::Buttons::Ok,
                         ui::Icon::Information, this);

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -165,6 +166,15 @@ void Tour::add_trend_steps()
                 next();
             });
     });
+    add_searches_and_trend(QStringLiteral("trend_dialog.png"));
+    // Then with competitors: their lines beside the site's.
+    add_competitor_step();
+    add_searches_and_trend(QStringLiteral("trend_competitors.png"));
+}
+
+void Tour::add_searches_and_trend(const QString& name)
+{
+    MainWindow& window = m_application.window();
     for (int round = 0; round < 2; ++round) {
         m_steps.push_back([this] {
             click("按钮_检索");
@@ -172,27 +182,58 @@ void Tour::add_trend_steps()
                  [this] { after(1200, [this] { next(); }); });
         });
     }
-    m_steps.push_back([this, &window] {
+    m_steps.push_back([this, &window, name] {
         auto* results =
             ui::find_control<QTreeWidget>(&window, QStringLiteral("超级列表框_检索结果"));
         if (!results || results->topLevelItemCount() == 0)
             return fail(QStringLiteral("no search results"));
         results->setCurrentItem(results->topLevelItem(0));
-        Q_EMIT results->customContextMenuRequested(QPoint(10, 10));
-        auto* menu = results->findChild<QMenu*>(QStringLiteral("检索结果"));
-        QAction* trend = menu ? menu->findChild<QAction*>(QStringLiteral("排名走势")) : nullptr;
-        if (!trend)
+        if (!choose_result_entry(QStringLiteral("排名走势")))
             return fail(QStringLiteral("no 排名走势 entry"));
-        menu->hide();
-        trend->trigger();
         auto* dialog = window.findChild<QDialog*>(QStringLiteral("排名走势"));
-        after(kSettleMs, [this, dialog] {
-            if (save(dialog, QStringLiteral("trend_dialog.png"))) {
+        after(kSettleMs, [this, dialog, name] {
+            if (save(dialog, name)) {
                 dialog->close();
                 next();
             }
         });
     });
+}
+
+void Tour::add_competitor_step()
+{
+    MainWindow& window = m_application.window();
+    m_steps.push_back([this, &window] {
+        if (!choose_result_entry(QStringLiteral("竞争对手…")))
+            return fail(QStringLiteral("no 竞争对手… entry"));
+        auto* dialog = window.findChild<QDialog*>(QStringLiteral("竞争对手"));
+        auto* list = dialog
+                         ? ui::find_control<QPlainTextEdit>(dialog, QStringLiteral("竞争对手列表"))
+                         : nullptr;
+        auto* save = dialog ? ui::find_control<QPushButton>(dialog, QStringLiteral("保存竞争对手"))
+                            : nullptr;
+        if (!list || !save)
+            return fail(QStringLiteral("no competitors dialog"));
+        list->setPlainText(QStringLiteral("http://www.lvhua-rival.cn\nhttp://www.miaomu-rival.cn"));
+        save->click();
+        next();
+    });
+}
+
+bool Tour::choose_result_entry(const QString& name)
+{
+    auto* results = ui::find_control<QTreeWidget>(&m_application.window(),
+                                                  QStringLiteral("超级列表框_检索结果"));
+    if (!results)
+        return false;
+    Q_EMIT results->customContextMenuRequested(QPoint(10, 10));
+    auto* menu = results->findChild<QMenu*>(QStringLiteral("检索结果"));
+    QAction* entry = menu ? menu->findChild<QAction*>(name) : nullptr;
+    if (!entry)
+        return false;
+    menu->hide();
+    entry->trigger();
+    return true;
 }
 
 bool Tour::feature_buttons_back() const

@@ -37,6 +37,12 @@ private:
     bool save(QWidget* window, const QString& name);
     void click(const char* name);
     void add_trend_steps();
+    // Two searches of the chosen keywords, then the first one's trend saved as `name`.
+    void add_searches_and_trend(const QString& name);
+    // The rival sites the simulator lists, saved through 竞争对手….
+    void add_competitor_step();
+    // Opens the results' menu and chooses its entry `name`; false when there is none.
+    bool choose_result_entry(const QString& name);
     bool search_done() const;
     // The page switch has given the feature buttons back: a page's work is done.
     bool feature_buttons_back() const;

@@ -61,3 +61,38 @@ TEST(HistoryExport, AFolderThatIsNotThereWritesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HistoryExport, CompetitorsFollowTheSitesChecksWithTheirSiteInOneMoreColumn)
+{
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "走势.xlsx").string();
+    history::Check own;
+    own.time_ms = 1715480100000;
+    own.keyword = "园林绿化";
+    own.engine = ranking::Engine::Baidu;
+    own.rank_text = "第5个";
+    history::Check rival = own;
+    rival.rank_text = "第2个";
+    rival.competitor = "http://www.rival.cn";
+    history::Check unseen = rival;
+    unseen.engine = ranking::Engine::So360;
+    unseen.rank_text = "-";
+
+    ASSERT_TRUE(history::export_history(path, {own}, {rival, unseen}).ok);
+    const testsupport::Sheet sheet = testsupport::Sheet::read(path);
+    std::map<std::string, std::string> cells;
+    for (const auto& [ref, cell] : sheet.cells)
+        if (ref[0] != 'B')  // the local time, as above
+            cells[ref] = cell.text;
+    const std::map<std::string, std::string> expected = {
+        {"A1", "关键词"},   {"C1", "引擎"},     {"D1", "排名"},  {"E1", "匹配地址"},
+        {"F1", "竞争对手"}, {"A2", "园林绿化"}, {"C2", "百度"},  {"D2", "第5个"},
+        {"A3", "园林绿化"}, {"C3", "百度"},     {"D3", "第2个"}, {"F3", "http://www.rival.cn"},
+        {"A4", "园林绿化"}, {"C4", "360"},      {"D4", "-"},     {"F4", "http://www.rival.cn"},
+    };
+    EXPECT_EQ(cells, expected);
+}
+
+}  // namespace

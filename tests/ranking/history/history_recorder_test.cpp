@@ -154,3 +154,46 @@ TEST(HistoryRecorder, ABrokenFileIsReportedAndTheChecksStillKept)
 }
 
 }  // namespace
+
+namespace {
+
+// Competitors' places go in with the site's, at its time; each search's
+// alerts are stored with them and given out once.
+TEST(HistoryRecorder, CompetitorsGoInWithTheSiteAndAlertsAreRaisedOnce)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "history.sqlite";
+    std::int64_t now = 1000;
+    auto search = [&](const char* site_rank, const char* rival_rank) {
+        HistoryRecorder recorder(path.string(), "qinghe", kSite, {}, [&now] { return now++; });
+        ranking::LookupResult result{site_rank, "", {}};
+        result.competitors = {{"http://www.rival.cn", rival_rank, "www.rival.cn/"},
+                              {"http://www.far.cn", "100名以外", ""}};
+        recorder.record({"园林绿化", Engine::Baidu, result});
+        recorder.keyword_done("园林绿化");
+        recorder.finish();
+        return recorder.alerts();
+    };
+    EXPECT_TRUE(search("第12个", "第20个").empty());  // nothing to compare with yet
+    const std::vector<history::AlertEvent> alerts = search("第5个", "第2个");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].kind, history::AlertKind::EnteredTopTen);
+    EXPECT_EQ(alerts[0].from, "第12个");
+    EXPECT_EQ(alerts[0].to, "第5个");
+    EXPECT_EQ(alerts[1].kind, history::AlertKind::CompetitorAhead);
+    EXPECT_EQ(alerts[1].competitor, "http://www.rival.cn");
+
+    history::OpenedStore opened = history::HistoryStore::open(path.string());
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.store->keyword_alerts("qinghe", kSite, "园林绿化"), alerts);
+    const auto own = opened.store->keyword_history("qinghe", kSite, "园林绿化");
+    const auto rivals = opened.store->competitor_history("qinghe", kSite, "园林绿化");
+    ASSERT_EQ(own.size(), 2u);
+    ASSERT_EQ(rivals.size(), 4u);
+    for (const history::Check& rival : rivals)
+        EXPECT_TRUE(rival.time_ms == own[0].time_ms || rival.time_ms == own[1].time_ms);
+    EXPECT_EQ(rivals[3].rank_text, "第2个");
+    EXPECT_EQ(rivals[3].address, "www.rival.cn/");
+}
+
+}  // namespace

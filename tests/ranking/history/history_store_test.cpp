@@ -658,3 +658,84 @@ TEST(HistoryStore, ADumpRestoredByHandIsAdoptedWhenItsTablesAreOurs)
 }
 
 }  // namespace
+
+namespace {
+
+Check competitor_check(std::int64_t time, Engine engine, const char* competitor, const char* rank,
+                       std::optional<int> position, RankState state)
+{
+    Check c = check(time, "k", engine, rank, position, state);
+    c.competitor = competitor;
+    return c;
+}
+
+// A file of the first layout, as released, takes the account's competitors,
+// their checks, its rules and its alerts once opened, and keeps its rows.
+TEST(HistoryStore, AFirstLayoutFileTakesCompetitorsRulesAndAlerts)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "history.sqlite";
+    run_sql(path, "PRAGMA application_id = " + std::to_string(history::kApplicationId) +
+                      "; PRAGMA user_version = 1;" + history::schema_steps()[0].sql +
+                      "INSERT INTO checks (checked_at, user_name, site, keyword, engine, rank_text,"
+                      " position, state) VALUES (1, 'qinghe', 'http://www.qinghe.cn', 'k', 1,"
+                      " '第9个', 9, 'ranked');");
+    auto store = open_ok(path);
+    ASSERT_TRUE(store);
+    const std::string site = "http://www.qinghe.cn";
+
+    // Competitors: per account, in their order; saving replaces, empty clears.
+    EXPECT_EQ(store->competitors(site), std::vector<std::string>{});
+    ASSERT_TRUE(store->set_competitors(site, {"http://www.b.cn", "http://www.a.cn"}));
+    ASSERT_TRUE(store->set_competitors("http://other.cn", {"http://www.c.cn"}));
+    EXPECT_EQ(store->competitors(site),
+              (std::vector<std::string>{"http://www.b.cn", "http://www.a.cn"}));
+    ASSERT_TRUE(store->set_competitors("http://other.cn", {}));
+    EXPECT_EQ(store->competitors("http://other.cn"), std::vector<std::string>{});
+
+    // Rules: the defaults until saved.
+    EXPECT_EQ(store->alert_rules(site), history::AlertRules{});
+    history::AlertRules rules;
+    rules.move_places = 9;
+    rules.competitor_ahead = false;
+    ASSERT_TRUE(store->set_alert_rules(site, rules));
+    EXPECT_EQ(store->alert_rules(site), rules);
+    EXPECT_EQ(store->alert_rules("http://other.cn"), history::AlertRules{});
+
+    // Competitor checks lie beside the site's, which read as before.
+    const std::vector<Check> checks = {
+        check(kNoon, "k", Engine::So360, "第1页第3个", 3, RankState::Ranked),
+        competitor_check(kNoon, Engine::So360, "http://www.b.cn", "第1页第2个", 2,
+                         RankState::Ranked),
+        competitor_check(kNoon, Engine::So360, "http://www.a.cn", "-", std::nullopt,
+                         RankState::NotSeen)};
+    const history::AlertEvent event{
+        kNoon, "k", Engine::So360, history::AlertKind::EnteredTopTen, "", "第9个", "第1页第3个"};
+    ASSERT_TRUE(store->add(checks, "qinghe", site, {event}));
+    // The same alert again (a retried write) is not stored twice.
+    ASSERT_TRUE(store->add({}, "qinghe", site, {event}));
+    const auto own = store->keyword_history("qinghe", site, "k");
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[1].rank_text, "第1页第3个");
+    const auto rivals = store->competitor_history("qinghe", site, "k");
+    ASSERT_EQ(rivals.size(), 2u);
+    EXPECT_EQ(rivals[0].competitor, "http://www.a.cn");
+    EXPECT_EQ(rivals[0].state, RankState::NotSeen);
+    EXPECT_EQ(rivals[0].rank_text, "-");
+    EXPECT_EQ(rivals[1].position, 2);
+    EXPECT_EQ(rivals[1].time_ms, kNoon);
+    EXPECT_EQ(store->keyword_alerts("qinghe", site, "k"), std::vector<history::AlertEvent>{event});
+    // A place not seen is no result to compare with.
+    EXPECT_FALSE(store->last_competitor_result_before("qinghe", site, "k", Engine::So360,
+                                                      "http://www.a.cn", kNoon + 1));
+    EXPECT_EQ(store
+                  ->last_competitor_result_before("qinghe", site, "k", Engine::So360,
+                                                  "http://www.b.cn", kNoon + 1)
+                  ->rank_text,
+              "第1页第2个");
+    const auto recent = store->recent_checks("qinghe", site, "k", Engine::Baidu, kNoon, 2);
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0].rank_text, "第9个");
+}
+
+}  // namespace

@@ -176,12 +176,13 @@ TEST_F(RankHistoryTest, TheTrendEntryFollowsTheMenusOwnEntriesAndNeedsAKeyword)
         QStringList entries;
         for (QAction* action : menu->actions())
             entries << action->text();
-        EXPECT_EQ(entries,
-                  (QStringList{QStringLiteral("S_百度"), QStringLiteral("S_360"),
-                               QStringLiteral("S_谷歌"), QStringLiteral("S_搜狗"),
-                               QStringLiteral("导出查询结果"), QStringLiteral("排名走势")}));
-        EXPECT_EQ(menu->actions().back()->isEnabled(), c.enabled);
-        for (QAction* action : menu->actions().mid(0, 5))
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("S_百度"), QStringLiteral("S_360"),
+                                        QStringLiteral("S_谷歌"), QStringLiteral("S_搜狗"),
+                                        QStringLiteral("导出查询结果"), QStringLiteral("排名走势"),
+                                        QStringLiteral("竞争对手…"), QStringLiteral("排名提醒")}));
+        EXPECT_EQ(menu->actions().at(5)->isEnabled(), c.enabled);
+        // The account's entries need no row.
+        for (QAction* action : menu->actions().mid(0, 5) + menu->actions().mid(6))
             EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
         menu->hide();
     }
