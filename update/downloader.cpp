@@ -77,7 +77,6 @@ struct EngineTransfer {
     std::int64_t first = 0;  // start asked for on this attempt
     std::int64_t last = -1;  // inclusive end of the range; -1 for the whole file
     std::int64_t pos = 0;    // next file offset to write
-    bool holds_piece = false;
     int attempts = 0;
     DownloadReply reply;
     ReplyVerdict verdict = ReplyVerdict::Pending;
@@ -199,7 +198,7 @@ private:
     std::optional<Outcome> on_mismatch(std::int64_t piece);
     std::optional<Outcome> on_refetch_done(EngineTransfer& t, CURLcode code);
     Outcome settle_pieces(Outcome outcome);
-    void report_written(const EngineTransfer& t);
+    void report_written(const EngineTransfer& t, std::int64_t from);
     void set_verdict(PackageVerdict verdict);
     void end_check();
     ReplyVerdict reply_verdict(const EngineTransfer& t) const;
@@ -418,21 +417,12 @@ bool Downloader::Task::size_as_stated(const Probe& probed)
     return false;
 }
 
-// Tells the checker how far the file is whole from its start: the lowest
-// position still being written, since every piece below it is done.
-void Downloader::Task::report_written(const EngineTransfer& written)
+// Tells the checker which bytes are in; a piece fetched again says so itself
+// once it is whole.
+void Downloader::Task::report_written(const EngineTransfer& t, std::int64_t from)
 {
-    if (!m_check || written.role == TransferRole::Refetch)
-        return;
-    if (written.role != TransferRole::Range) {
-        m_check->advance(written.pos);
-        return;
-    }
-    std::int64_t whole = m_pieces ? m_pieces->handed_out() : 0;
-    for (const auto& t : m_transfers)
-        if (t->role == TransferRole::Range && t->holds_piece)
-            whole = std::min(whole, t->pos);
-    m_check->advance(whole);
+    if (m_check && t.role != TransferRole::Refetch)
+        m_check->written(from, t.pos);
 }
 
 // A piece that does not match is fetched once more on a new connection; a
@@ -777,12 +767,10 @@ Downloader::Task::Outcome Downloader::Task::fetch_pieces(const Probe& probed)
             return Outcome::Fallback;
         if (code == CURLE_OK && t.verdict == ReplyVerdict::Accepted && t.pos == t.last + 1) {
             emit({.kind = DownloadEventKind::ConnectionEnded, .position = t.last});
-            t.holds_piece = false;
             // The next piece goes out on the same handle, so on the same
             // connection when the server keeps it open.
             if (const auto piece = m_pieces->next())
                 take_piece(t, *piece);
-            report_written(t);
             return std::nullopt;
         }
         emit({.kind = DownloadEventKind::ConnectionFailed, .position = t.pos});
@@ -802,7 +790,6 @@ void Downloader::Task::take_piece(EngineTransfer& t, const Piece& piece)
 {
     t.pos = piece.first;
     t.last = piece.last;
-    t.holds_piece = true;
     t.attempts = 0;
     start_range(t);
 }
@@ -949,12 +936,13 @@ std::size_t Downloader::Task::on_body(EngineTransfer& t, const char* data, std::
         t.write_failed = true;
         return 0;
     }
+    const std::int64_t from = t.pos;
     t.pos = end;
     m_received.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     // A piece fetched again was counted the first time.
     if (t.role != TransferRole::Refetch)
         m_downloaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
-    report_written(t);
+    report_written(t, from);
     return size;
 }
 

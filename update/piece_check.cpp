@@ -16,7 +16,7 @@ namespace {
 // Read back and hashed per step; a worker then looks again for the lowest
 // piece with bytes, so the pieces nearest completion go first.
 constexpr std::int64_t kStep = 1 << 20;
-// The transfer loop wakes the workers only this often.
+// The transfer loop wakes the workers about this often.
 constexpr std::int64_t kWakeEvery = 256 * 1024;
 
 }  // namespace
@@ -70,12 +70,35 @@ void PieceCheck::stop()
     m_done.notify_all();
 }
 
-void PieceCheck::advance(std::int64_t end)
+void PieceCheck::written(std::int64_t first, std::int64_t end)
 {
+    first = std::max<std::int64_t>(first, 0);
+    end = std::min(end, m_size);
+    if (first >= end)
+        return;
+    // A piece may have its last byte when the bytes reach into the next one.
+    const bool crosses = first / kPieceSize != end / kPieceSize || end == m_size;
+    const std::int64_t added = end - first;
     std::lock_guard lock(m_mutex);
-    m_whole = std::max(m_whole, std::min(end, m_size));
-    if (m_whole - m_announced >= kWakeEvery || m_whole == m_size) {
-        m_announced = m_whole;
+    // Joined with the spans it touches; each connection's span grows at its
+    // end, so there are about as many spans as connections.
+    auto span = m_written.upper_bound(first);
+    if (span != m_written.begin() && std::prev(span)->second >= first) {
+        span = std::prev(span);
+        span->second = std::max(span->second, end);
+    } else {
+        span = m_written.emplace_hint(span, first, end);
+    }
+    bool joined = false;  // a gap closed: a piece may be whole at once
+    for (auto next = std::next(span); next != m_written.end() && next->first <= span->second;) {
+        joined = true;
+        span->second = std::max(span->second, next->second);
+        next = m_written.erase(next);
+    }
+    m_unannounced += added;
+    // Workers are woken when enough came in, a gap closed or a piece may be whole.
+    if (m_unannounced >= kWakeEvery || joined || crosses) {
+        m_unannounced = 0;
         m_work.notify_all();
     }
 }
@@ -100,8 +123,8 @@ void PieceCheck::restart()
         piece.judged = false;
         piece.matched = false;
     }
-    m_whole = 0;
-    m_announced = 0;
+    m_written.clear();
+    m_unannounced = 0;
     m_matched = 0;
     m_mismatches.clear();
 }
@@ -156,7 +179,11 @@ std::int64_t PieceCheck::available(const Piece& piece) const
 {
     if (piece.held)
         return piece.released ? piece.length : 0;
-    return std::clamp(m_whole - piece.first, std::int64_t{0}, piece.length);
+    auto span = m_written.upper_bound(piece.first);
+    if (span == m_written.begin())
+        return 0;
+    --span;
+    return std::clamp(span->second - piece.first, std::int64_t{0}, piece.length);
 }
 
 void PieceCheck::work()

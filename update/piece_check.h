@@ -1,16 +1,17 @@
 #pragma once
 // Checks a file that is being downloaded against the pieces of its release
 // statement. A small pool of workers (one per core) reads back, from the page
-// cache, what is whole from the file's start and feeds each piece's SHA-256
-// as its bytes land, several pieces at once; a piece is judged the moment its
-// last byte is hashed. The transfer loop only says how far the file is whole
-// and never hashes itself.
+// cache, what has been written and feeds each piece's SHA-256 as its own bytes
+// land, several pieces at once, whatever pieces before it still miss; a piece
+// is judged the moment its last byte is hashed. The transfer loop only says
+// which bytes are written and never hashes itself.
 
 #include "update/release_statement.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,8 +29,10 @@ public:
     PieceCheck(const PieceCheck&) = delete;
     PieceCheck& operator=(const PieceCheck&) = delete;
 
+    // Bytes `first` up to `end` (exclusive) are written.
+    void written(std::int64_t first, std::int64_t end);
     // The file is whole from its start up to `end` (exclusive).
-    void advance(std::int64_t end);
+    void advance(std::int64_t end) { written(0, end); }
     // The file is fetched again from its start: every piece starts over.
     void restart();
     // Piece `index` is fetched again: it starts over and waits for release().
@@ -56,10 +59,10 @@ private:
     std::vector<Piece> m_pieces;
 
     std::mutex m_mutex;
-    std::condition_variable m_work;  // workers wait for bytes
-    std::condition_variable m_done;  // wait() waits for verdicts
-    std::int64_t m_whole = 0;
-    std::int64_t m_announced = 0;  // the last end workers were woken for
+    std::condition_variable m_work;                  // workers wait for bytes
+    std::condition_variable m_done;                  // wait() waits for verdicts
+    std::map<std::int64_t, std::int64_t> m_written;  // first -> end, apart from each other
+    std::int64_t m_unannounced = 0;                  // bytes written since workers were woken
     std::int64_t m_matched = 0;
     std::vector<std::int64_t> m_mismatches;
     bool m_mismatch_seen = false;

@@ -1,6 +1,7 @@
 // The engine's pieces and the checks of the release statement: the statement
 // before any byte of the package, each piece of the package as it arrives.
 #include "update/downloader.h"
+#include "update/piece_check.h"
 
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -9,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -319,6 +324,67 @@ TEST_F(PieceCheckTest, WithoutAKeyNothingIsChecked)
     EXPECT_EQ(seen.verdict_at_finish, PackageVerdict::NotChecked);
     for (const auto& request : server.requests())
         EXPECT_FALSE(request.path.ends_with(".sig"));
+}
+
+// Connections fill the file at several places at once: each piece is checked
+// as soon as its own bytes are written, whatever the pieces before it miss.
+TEST(PieceCheckSpans, EachPieceIsJudgedOnItsOwnBytes)
+{
+    using update::kPieceSize;
+    using update::PieceCheck;
+    const std::string body = testsupport::pseudo_random_bytes(3 * kPieceSize + 1000, 27);
+    const auto statement = update::describe_bytes(body, "client.zip", 7, "V3.0.7");
+    const auto span = [](std::int64_t first, std::int64_t end) { return std::pair(first, end); };
+    const std::int64_t p1 = kPieceSize, p2 = 2 * kPieceSize, p3 = 3 * kPieceSize;
+    const std::int64_t end = static_cast<std::int64_t>(body.size());
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // in the order written
+        std::int64_t tampered;  // this byte differs on disk; -1: none
+        PieceCheck::Verdict verdict;
+        std::int64_t wrong_piece;
+    } cases[] = {
+        {"a later piece wrong, the pieces before it not written",
+         {span(p2 + 5, p3), span(p2, p2 + 5)},
+         p2 + 3,
+         PieceCheck::Verdict::Mismatch,
+         2},
+        {"the last piece wrong, alone", {span(p3, end)}, end - 1, PieceCheck::Verdict::Mismatch, 3},
+        {"pieces from the last to the first, halves swapped",
+         {span(p3 + 500, end), span(p3, p3 + 500), span(p2 + 7, p3), span(p2, p2 + 7),
+          span(p1 + kPieceSize / 2, p2), span(p1, p1 + kPieceSize / 2), span(1, p1), span(0, 1)},
+         -1,
+         PieceCheck::Verdict::Matched,
+         -1},
+        {"spans across piece borders, some twice",
+         {span(p1 - 10, p2 + 10), span(0, p1), span(p2, end), span(p1 - 10, p3 + 1)},
+         -1,
+         PieceCheck::Verdict::Matched,
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::string on_disk = body;
+        if (c.tampered >= 0)
+            on_disk[static_cast<std::size_t>(c.tampered)] ^= 0x01;
+        ASSERT_TRUE(testsupport::write_file(dir.path() / "Temp.zip", on_disk));
+        const int fd = ::open((dir.path() / "Temp.zip").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        {
+            PieceCheck check(fd, statement, {}, 2);
+            for (const auto& [first, last] : c.spans)
+                check.written(first, last);
+            // A piece left waiting for bytes before it would block the wait.
+            auto verdict = std::async(std::launch::async, [&] { return check.wait(); });
+            if (verdict.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+                check.stop();
+            EXPECT_EQ(verdict.get(), c.verdict);
+            if (c.wrong_piece >= 0)
+                EXPECT_EQ(check.take_mismatch(), std::optional<std::int64_t>(c.wrong_piece));
+        }
+        ::close(fd);
+    }
 }
 
 }  // namespace

@@ -628,6 +628,15 @@ TEST_F(UpdateWindowTest, SecondUpdaterLeavesTheFirstOneAlone)
     ASSERT_TRUE(first.begin({command(fields(server, "不提示", "假"))}, provider()));
     first.show();
     ASSERT_TRUE(wait_for([&] { return fs::exists(temp() / "Temp.zip"); }, 10000));
+    // The package is one small GET: once it is asked for, the first one asks
+    // for nothing more.
+    const auto package_asked = [&] {
+        for (const auto& request : server.requests())
+            if (request.method == "GET")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(wait_for(package_asked, 10000));
     const std::size_t requests = server.requests().size();
 
     UpdateWindow second;
