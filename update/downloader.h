@@ -59,7 +59,7 @@ struct DownloadOptions {
     std::int64_t lowest_release = 0;
     // Preallocation needs this much free space beyond the file itself.
     std::int64_t free_space_margin = std::int64_t{64} << 20;
-    int check_workers = 0;  // 0: one per core
+    int check_workers = 0;  // 0: one per core but the transfer loop's
     int connections = 5;
     long connect_timeout_ms = 5000;
     long send_timeout_ms = 5001;

@@ -21,6 +21,15 @@ constexpr std::int64_t kWakeEvery = 256 * 1024;
 
 }  // namespace
 
+int PieceCheck::default_workers()
+{
+    // The transfer loop keeps a core busy on a fast link; a worker for that
+    // core too only takes turns with it (on two cores, loopback: signed /
+    // unsigned download 1.31 with two workers, 1.22 with one).
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(cores > 1 ? cores - 1 : 1);
+}
+
 struct PieceCheck::Piece {
     std::int64_t first = 0;
     std::int64_t length = 0;
@@ -48,7 +57,7 @@ PieceCheck::PieceCheck(int fd, const ReleaseStatement& statement, std::function<
         piece.state.start();
     }
     if (workers <= 0)
-        workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        workers = default_workers();
     for (int i = 0; i < workers; ++i)
         m_workers.emplace_back([this] { work(); });
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Checks a file that is being downloaded against the pieces of its release
-// statement. A small pool of workers (one per core) reads back, from the page
-// cache, what has been written and feeds each piece's SHA-256 as its own bytes
-// land, several pieces at once, whatever pieces before it still miss; a piece
-// is judged the moment its last byte is hashed. The transfer loop only says
-// which bytes are written and never hashes itself.
+// statement. A small pool of workers (one per core but the transfer loop's)
+// reads back, from the page cache, what has been written and feeds each
+// piece's SHA-256 as its own bytes land, several pieces at once, whatever
+// pieces before it still miss; a piece is judged the moment its last byte is
+// hashed. The transfer loop only says which bytes are written and never
+// hashes itself.
 
 #include "update/release_statement.h"
 
@@ -22,7 +23,7 @@ namespace update {
 class PieceCheck {
 public:
     // `fd` stays open for the checker's life; `wake` is called (on a worker)
-    // when a piece does not match. `workers` 0: one per core.
+    // when a piece does not match. `workers` 0: default_workers().
     PieceCheck(int fd, const ReleaseStatement& statement, std::function<void()> wake,
                int workers = 0);
     ~PieceCheck();
@@ -41,6 +42,9 @@ public:
 
     // The lowest piece found not to match since the last call, if any.
     std::optional<std::int64_t> take_mismatch();
+
+    // One per core, less the one the transfer loop keeps busy; at least one.
+    static int default_workers();
 
     enum class Verdict { Matched, Mismatch, Stopped };
     // Waits until every piece matched or one did not.
