@@ -69,7 +69,6 @@ private:
     std::int64_t m_unannounced = 0;                  // bytes written since workers were woken
     std::int64_t m_matched = 0;
     std::vector<std::int64_t> m_mismatches;
-    bool m_mismatch_seen = false;
     bool m_stopping = false;
     std::vector<std::thread> m_workers;
 };
